@@ -1,0 +1,248 @@
+// Profile strings over a plain INI file.
+//
+// Reading follows the classic private-profile reader: section and key names
+// match without regard to case, surrounding blanks are dropped, one pair of
+// matching quotes around a value is removed, and the value is cut at 255
+// characters. Writing rewrites one line and keeps every other byte of the
+// file, then swaps the new file in with rename() so that a crash can never
+// leave a half-written configuration behind.
+#include "platform/profile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kValueMax = 255;
+
+struct Line {
+    std::string text;    // without its line ending
+    std::string ending;  // "\n", "\r\n" or "" for a last line without one
+};
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x += 32;
+        if (y >= 'A' && y <= 'Z') y += 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// "[name]" with optional blanks: the name, or nothing for any other line.
+bool section_name(std::string_view line, std::string_view &name) {
+    line = trim(line);
+    if (line.size() < 2 || line.front() != '[') return false;
+    std::size_t close = line.find(']');
+    if (close == std::string_view::npos) return false;
+    name = trim(line.substr(1, close - 1));
+    return true;
+}
+
+// "key = value": the key and the raw value, or false for comments and others.
+bool key_line(std::string_view line, std::string_view &key, std::string_view &value) {
+    std::string_view t = trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '#' || t.front() == '[') return false;
+    std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return false;
+    key = trim(t.substr(0, eq));
+    value = trim(t.substr(eq + 1));
+    return !key.empty();
+}
+
+bool read_lines(const char *path, std::vector<Line> &lines) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::string content;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, n);
+    std::fclose(f);
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t nl = content.find('\n', start);
+        Line line;
+        if (nl == std::string::npos) {
+            line.text = content.substr(start);
+            start = content.size();
+        } else {
+            line.text = content.substr(start, nl - start);
+            line.ending = "\n";
+            start = nl + 1;
+        }
+        if (!line.text.empty() && line.text.back() == '\r') {
+            line.text.pop_back();
+            line.ending = "\r" + line.ending;
+        }
+        lines.push_back(std::move(line));
+    }
+    return true;
+}
+
+std::size_t copy_out(std::string_view value, char *out, std::size_t out_size) {
+    if (!out || out_size == 0) return 0;
+    std::size_t n = value.size();
+    if (n > kValueMax) n = kValueMax;
+    if (n > out_size - 1) n = out_size - 1;
+    std::memcpy(out, value.data(), n);
+    out[n] = '\0';
+    return n;
+}
+
+// Writes `content` next to `path` and renames it over `path`.
+bool replace_file(const char *path, const std::string &content) {
+    // Write through a symbolic link to the file it names, not over the link.
+    char resolved[PATH_MAX];
+    const char *target = realpath(path, resolved) ? resolved : path;
+
+    struct stat st;
+    mode_t mode = 0644;
+    if (stat(target, &st) == 0) {
+        // A read-only configuration stays as it is, as the user asked, even
+        // for a user whom the permission checks would let through.
+        if ((st.st_mode & 0222) == 0) {
+            errno = EACCES;
+            return false;
+        }
+        if (access(target, W_OK) != 0) return false;
+        mode = st.st_mode & 07777;
+    }
+
+    std::string temp = std::string(target) + ".tmp" + std::to_string(getpid());
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const char *p = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        ssize_t w = write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            close(fd);
+            unlink(temp.c_str());
+            errno = saved;
+            return false;
+        }
+        p += w;
+        left -= static_cast<std::size_t>(w);
+    }
+    if (fchmod(fd, mode) != 0 || fsync(fd) != 0 || close(fd) != 0) {
+        int saved = errno;
+        unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    if (std::rename(temp.c_str(), target) != 0) {
+        int saved = errno;
+        unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t profile_get_string(const char *section, const char *key, const char *default_value,
+                               char *out, std::size_t out_size, const char *path) {
+    std::string_view fallback = default_value ? default_value : "";
+    std::vector<Line> lines;
+    if (!section || !key || !path || !read_lines(path, lines))
+        return copy_out(fallback, out, out_size);
+
+    bool in_section = false;
+    for (const Line &line : lines) {
+        std::string_view name, k, v;
+        if (section_name(line.text, name)) {
+            if (in_section) break;  // only the first section of that name counts
+            in_section = same_name(name, section);
+        } else if (in_section && key_line(line.text, k, v) && same_name(k, key)) {
+            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+                v = v.substr(1, v.size() - 2);
+            return copy_out(v, out, out_size);
+        }
+    }
+    return copy_out(fallback, out, out_size);
+}
+
+bool profile_write_string(const char *section, const char *key, const char *value,
+                          const char *path) {
+    if (!section || !key || !path) {
+        errno = EINVAL;
+        return false;
+    }
+    std::vector<Line> lines;
+    if (!read_lines(path, lines) && errno != ENOENT) return false;
+
+    // New lines follow the file's own line ending.
+    std::string ending = "\n";
+    for (const Line &line : lines)
+        if (!line.ending.empty()) {
+            ending = line.ending;
+            break;
+        }
+    std::string new_line = std::string(key) + "=" + (value ? value : "");
+
+    std::size_t section_at = lines.size(), last_in_section = lines.size();  // line indexes
+    bool in_section = false, done = false;
+    for (std::size_t i = 0; i < lines.size() && !done; ++i) {
+        std::string_view name, k, v;
+        if (section_name(lines[i].text, name)) {
+            if (in_section) break;
+            in_section = same_name(name, section);
+            if (in_section) section_at = last_in_section = i;
+        } else if (in_section) {
+            if (key_line(lines[i].text, k, v) && same_name(k, key)) {
+                if (value)
+                    lines[i].text = new_line;
+                else
+                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+                done = true;
+            } else if (key_line(lines[i].text, k, v)) {
+                last_in_section = i;  // a new key follows the section's last key
+            }
+        }
+    }
+    if (!done && value) {
+        if (section_at == lines.size()) {
+            // A new section at the end, after a blank line when the file has content.
+            if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = ending;
+            if (!lines.empty() && !trim(lines.back().text).empty()) lines.push_back({"", ending});
+            lines.push_back({"[" + std::string(section) + "]", ending});
+            lines.push_back({new_line, ending});
+        } else {
+            if (lines[last_in_section].ending.empty()) lines[last_in_section].ending = ending;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last_in_section) + 1,
+                         {new_line, ending});
+        }
+    }
+
+    std::string content;
+    for (const Line &line : lines) content += line.text + line.ending;
+    return replace_file(path, content);
+}
+
+bool profile_config_path(char *out, std::size_t out_size) {
+    char cwd[1024];
+    if (!getcwd(cwd, sizeof cwd)) return false;
+    int n = std::snprintf(out, out_size, "%s/%s", cwd, kConfigFileName);
+    return n > 0 && static_cast<std::size_t>(n) < out_size;
+}

@@ -13,7 +13,8 @@ function(tessary_module name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE tessary_plugin ${ARG_LIBRARIES})
-  target_link_options(${name} PRIVATE -Wl,-z,defs)
+  # Static libraries linked in stay private: nm -D shows only the exports.
+  target_link_options(${name} PRIVATE -Wl,-z,defs -Wl,--exclude-libs,ALL)
 endfunction()
 
 # tessary_6502(<target> SOURCES a.s ... CONFIG file.cfg OUTPUT path

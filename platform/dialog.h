@@ -82,14 +82,26 @@ struct Dialog {
 };
 
 // Called with kDialogOpening once, then with the id of every command (a
-// button pressed, kDialogCancel) until the handler calls dialog_end.
+// button pressed, kDialogCancel) until the handler calls dialog_end. Check
+// boxes and radio buttons change state on their own and send no command;
+// the handler reads them with dialog_is_checked.
 using DialogHandler = void (*)(Dialog *dialog, int command, void *context);
 
 // Shows the dialog modally and returns the result passed to dialog_end.
 int dialog_run(const DialogTemplate *tmpl, DialogHandler handler, void *context);
 
 // A message box with no owner dialog, on the same backend choice as dialog_run.
+// Without a display and without a terminal the message goes to standard error.
 void dialog_message_box(const char *caption, const char *text, MessageIcon icon);
+
+// Stands in for both backends while set, so that code calling dialog_run or
+// dialog_message_box itself can be tested (platform/dialog_fake.h uses it).
+// Null restores the real backends.
+struct DialogTestBackend {
+    int (*run)(const DialogTemplate *tmpl, DialogHandler handler, void *context);
+    void (*message_box)(const char *caption, const char *text, MessageIcon icon);
+};
+void dialog_set_test_backend(const DialogTestBackend *backend);
 
 inline void dialog_set_text(Dialog *d, int id, const char *text) { d->ops->set_text(d, id, text); }
 inline std::size_t dialog_get_text(Dialog *d, int id, char *out, std::size_t size) {

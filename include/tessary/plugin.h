@@ -41,11 +41,16 @@
 /* Defines the five common data exports (unprefixed, in every module):
  *   TESSARY_MODULE_INFO("SLOT", "LPT Interface", "lpt", "0.01", "notice");  */
 #define TESSARY_MODULE_INFO(type4, name, prefix, version, copyright)          \
-    TESSARY_EXPORT const char mod_type[4] = {type4[0], type4[1], type4[2], type4[3]}; \
-    TESSARY_EXPORT const char *mod_name = name;                               \
-    TESSARY_EXPORT const char *mod_pref = prefix;                             \
-    TESSARY_EXPORT const char *mod_vers = version;                            \
-    TESSARY_EXPORT const char *mod_copr = copyright
+    TESSARY_EXPORT const char mod_type[4];                                    \
+    TESSARY_EXPORT const char *mod_name;                                      \
+    TESSARY_EXPORT const char *mod_pref;                                      \
+    TESSARY_EXPORT const char *mod_vers;                                      \
+    TESSARY_EXPORT const char *mod_copr;                                      \
+    const char mod_type[4] = {type4[0], type4[1], type4[2], type4[3]};        \
+    const char *mod_name = name;                                              \
+    const char *mod_pref = prefix;                                            \
+    const char *mod_vers = version;                                           \
+    const char *mod_copr = copyright
 
 /* The host formats "%s_%s" (prefix, bare name) into a buffer of this size. */
 #define TESSARY_SYMBOL_NAME_MAX 256

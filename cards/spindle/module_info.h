@@ -1,0 +1,11 @@
+// Texts the card shows about itself: in the start-up banner and its dialog.
+#pragma once
+
+namespace spindle {
+
+inline constexpr const char kCardName[] = "Brindle-Apple Disk ][ Interface";
+inline constexpr const char kCardNotice[] =
+    "Copyright (C) 2026 the Tessary developers.\n"
+    "Two 5.25-inch drives on DOS 3.3 order disk images.";
+
+}  // namespace spindle

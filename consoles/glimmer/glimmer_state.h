@@ -1,0 +1,44 @@
+// The one state record of the glimmer console, shared by its source files.
+#ifndef TESSARY_GLIMMER_STATE_H
+#define TESSARY_GLIMMER_STATE_H
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "consoles/common/cell_cache.h"
+#include "consoles/common/console_switches.h"
+#include "consoles/common/display_pages.h"
+#include "consoles/common/sdl_console.h"
+#include "tessary/plugin.h"
+
+namespace tessary::glimmer {
+
+// The IIe display switches as of the last ttyiie: glimmer draws from these
+// copies, never from MachineState, so a change shows at the next ttyiie.
+struct IieCopies {
+    uint8_t col80;
+    uint8_t store80;
+    uint8_t altcharset;
+    uint8_t dhires;
+};
+
+struct GlimmerState {
+    MachineState *machine;
+    console::DisplayPages pages;
+    console::DisplaySwitches switches;
+    IieCopies iie;
+    SDL_Surface *surface;
+    console::ConsoleLoopState loop;
+    console::CellCache cells; // what each cell was last drawn from
+};
+
+extern GlimmerState state;
+
+// Drawing (glimmer_draw.cpp); each takes and releases the surface lock once.
+void redraw_text_offset_locked(int text_offset);
+void redraw_all_locked();
+
+} // namespace tessary::glimmer
+
+#endif

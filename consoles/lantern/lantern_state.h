@@ -1,0 +1,38 @@
+// The one state record of the lantern console, shared by its source files.
+#ifndef TESSARY_LANTERN_STATE_H
+#define TESSARY_LANTERN_STATE_H
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "consoles/common/cell_cache.h"
+#include "consoles/common/console_switches.h"
+#include "consoles/common/display_pages.h"
+#include "consoles/common/sdl_console.h"
+#include "tessary/plugin.h"
+
+namespace tessary::lantern {
+
+struct LanternState {
+    MachineState *machine;
+    console::DisplayPages pages;
+    console::DisplaySwitches switches;
+    uint8_t col80;          // the 80COL switch as last seen by ttyiie
+    SDL_Surface *surface;
+    console::ConsoleLoopState loop;
+    console::CellCache cells; // what each cell was last drawn from
+};
+
+extern LanternState state;
+
+// Drawing (lantern_draw.cpp). Offsets are text-page offsets 0-$3FF or
+// hi-res page offsets 0-$1FFF.
+bool text_cell_shows_hires(int text_offset);
+void redraw_text_offset(int text_offset);
+void redraw_all();
+void draw_hires_byte(int hires_offset); // one byte of a cell: forgets the cell's signature
+
+} // namespace tessary::lantern
+
+#endif

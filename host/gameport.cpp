@@ -1,0 +1,42 @@
+#include "host/gameport.h"
+
+const JoystickDriver kPlatformJoystick = {joystick_device_count, joystick_get_position};
+
+void joyinit(const JoystickDriver *driver) {
+    GamePort &port = host.gameport;
+    port.driver = driver;
+    port.joypresent = 0;
+    unsigned devices = driver->device_count();
+    if (devices == 0) return;
+    bool first = driver->get_position(0, &port.position) != kJoystickUnplugged;
+    // The second joystick counts only on a driver that serves exactly two.
+    bool second =
+        !first && devices == 2 && driver->get_position(1, &port.position) != kJoystickUnplugged;
+    if (!first && !second) return;
+    port.joypresent = 1;
+    port.joyid = first ? 0 : 1;
+}
+
+void pdltrigger() {
+    GamePort &port = host.gameport;
+    gameport_query_position();
+    port.pdlx = static_cast<std::uint16_t>(port.position.x);
+    port.pdly = static_cast<std::uint16_t>(port.position.y);
+    port.pdltime = host.cpu.cpugetcycles();
+}
+
+int pdlread(int low_address) {
+    const GamePort &port = host.gameport;
+    unsigned axis = (low_address & 1) ? port.pdly : port.pdlx;
+    // One cycle per unit of the top byte: 0-255 cycles. The whole 32-bit
+    // difference is compared, so a timer read long after its trigger has
+    // expired instead of seeming to run again when a 16-bit count wraps.
+    std::uint32_t elapsed = host.cpu.cpugetcycles() - port.pdltime;
+    return elapsed < (axis >> 8) ? 0x80 : 0x00;
+}
+
+int push_button(int button) {
+    const GamePort &port = host.gameport;
+    if (!port.joypresent) return 0x00;
+    return (port.position.buttons >> button) & 1 ? 0x80 : 0x00;
+}

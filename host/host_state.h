@@ -1,0 +1,127 @@
+// The host's one state record: the machine it emulates (memory image, ROM,
+// MachineState), the modules bound to it, and the state of the bus, the step
+// and the game port. It lives for the whole process and never moves, so the
+// console may keep the pointers it is handed.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/joystick.h"
+#include "tessary/plugin.h"
+
+inline constexpr int kSlotCount = 8;
+
+// Addresses of the five common data exports of a module.
+struct ModuleData {
+    const char *type;  // four bytes, not terminated
+    const char *const *name;
+    const char *const *pref;
+    const char *const *vers;
+    const char *const *copr;
+};
+
+struct SlotEntry {
+    void *handle;  // null: the slot is empty
+    ModuleData data;
+    const char *const *preload_name;
+    const std::uint16_t *preload_size;
+    std::uint8_t *const *preload_ptr;
+    slot_write_fn write16, write256, write2048;
+    slot_read_fn read16, read256, read2048;
+    slot_override_rd_fn override_rd;
+    slot_override_wr_fn override_wr;
+    slot_reset_fn reset;
+    slot_loop_fn loop;
+    slot_init_fn init;
+    slot_deinit_fn deinit;
+    slot_dmainit_fn dmainit;  // bound only for a card whose init asked for DMA
+    slot_config_fn config;
+};
+
+struct ConsoleBinding {
+    void *handle;
+    ModuleData data;
+    std::uint8_t *ttykey;
+    tty_write_fn ttywrite;
+    tty_iie_fn ttyiie;
+    tty_out_fn ttyout;
+    tty_in_fn ttyin;
+    tty_deinit_fn ttydeinit;
+    tty_init_fn ttyinit;
+    tty_loop_fn ttyloop;
+};
+
+struct CpuBinding {
+    void *handle;
+    ModuleData data;
+    cpu_void_fn cpureset, cpurun;
+    cpu_init_fn cpuinit;
+    cpu_set_fn cpuseta, cpusetx, cpusety, cpusets, cpusetp, cpusetpc, cpusetrate;
+    cpu_void_fn cpugeta, cpugetx, cpugety, cpugets, cpugetp, cpugetpc, cpugetrate;
+    cpu_cycles_fn cpugetcycles;
+};
+
+struct BusState {
+    int expansion_rom_owner;  // slot 1-7 answering $C800-$CFFF; 0: none
+    // Present slots' override hooks, slot 7 first, slot 0 left out in IIe
+    // mode: built once at start-up so an access pays one call per card.
+    int override_count;
+    slot_override_rd_fn read_overrides[kSlotCount];
+    slot_override_wr_fn write_overrides[kSlotCount];
+    // The dispatch of the machine's mode, chosen once at start-up.
+    tessary_memread_fn read;
+    tessary_memwrite_fn write;
+};
+
+// Where the pacing reads the time; the platform clock in the program.
+struct PacingClock {
+    std::int64_t (*now)();
+    std::int64_t (*frequency)();
+    void (*yield)();
+};
+
+struct StepState {
+    std::uint16_t scanline;  // 0-261 within a frame
+    bool tracing;
+    bool pacing_suspended;   // the slot 6 disk motor runs: no pacing
+    bool motor_acceleration; // lets $C0E9 suspend the pacing
+    std::uint8_t speed_factor;
+    std::int64_t next_deadline;  // clock ticks
+    const PacingClock *clock;
+    // Present slots' loop hooks in ascending slot order (slot 0 left out in
+    // IIe mode), built once at start-up.
+    int loop_count;
+    slot_loop_fn loops[kSlotCount];
+};
+
+// The joystick as the game port sees it; the platform layer in the program.
+struct JoystickDriver {
+    unsigned (*device_count)();
+    int (*get_position)(unsigned id, JoystickPosition *position);
+};
+
+struct GamePort {
+    int joypresent;
+    unsigned joyid;
+    JoystickPosition position;
+    std::uint16_t pdlx, pdly;
+    std::uint32_t pdltime;  // cycle count at the last paddle trigger
+    const JoystickDriver *driver;
+};
+
+struct Host {
+    MachineState machine;
+    SlotEntry slots[kSlotCount];
+    ConsoleBinding console;
+    CpuBinding cpu;
+    BusState bus;
+    StepState step;
+    GamePort gameport;
+    std::uint8_t rom[TESSARY_ROM_SIZE];
+    alignas(64) std::uint8_t memory[TESSARY_MEMORY_SIZE];
+};
+
+extern Host host;
+
+// Everything back to zero, as at process start (for tests).
+void host_clear();

@@ -1,0 +1,8 @@
+// tessary: the Apple II Plus / Apple IIe machine host. It takes no arguments;
+// everything comes from tessary.ini in the current directory.
+#include "host/startup.h"
+
+int main() {
+    // -1 (no usable console or CPU) leaves the process with status 255.
+    return run_tessary();
+}

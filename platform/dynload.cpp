@@ -1,0 +1,89 @@
+#include "platform/dynload.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct ModuleDirectory {
+    bool known;
+    char path[PATH_MAX + sizeof "/modules"];
+};
+
+ModuleDirectory module_directory;
+
+bool is_regular_file(const char *path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void copy_reason(char *reason, std::size_t reason_size, const char *text) {
+    if (reason_size == 0) return;
+    std::snprintf(reason, reason_size, "%s", text ? text : "");
+}
+
+// Tries "<folder>/<name>" and then "<folder>/<name>.so" (folder may be empty,
+// meaning the name is a path already). Returns true when one of them exists,
+// with the handle (null if the loader refused it) in *handle.
+bool open_first_existing(const char *folder, const char *name, void **handle, char *reason,
+                         std::size_t reason_size) {
+    static const char *const suffixes[] = {"", ".so"};
+    for (const char *suffix : suffixes) {
+        char path[PATH_MAX];
+        int length = folder[0] ? std::snprintf(path, sizeof path, "%s/%s%s", folder, name, suffix)
+                               : std::snprintf(path, sizeof path, "%s%s", name, suffix);
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) continue;
+        if (!is_regular_file(path)) continue;
+        // The path always holds a '/', so dlopen takes it as a file and searches nothing.
+        *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!*handle) copy_reason(reason, reason_size, dlerror());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const char *dynload_module_dir() {
+    if (!module_directory.known) {
+        module_directory.known = true;
+        char program[PATH_MAX];
+        ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+        if (length > 0) {
+            program[length] = '\0';
+            char *slash = std::strrchr(program, '/');
+            if (slash) *slash = '\0';
+            std::snprintf(module_directory.path, sizeof module_directory.path, "%s/modules",
+                          program);
+        }
+    }
+    return module_directory.path;
+}
+
+void *dynload_open(const char *name, char *reason, std::size_t reason_size) {
+    copy_reason(reason, reason_size, "");
+    void *handle = nullptr;
+    if (!name || !name[0]) return nullptr;
+    if (std::strchr(name, '/')) {
+        open_first_existing("", name, &handle, reason, reason_size);
+        return handle;
+    }
+    const char *installed = dynload_module_dir();
+    if (installed[0] && open_first_existing(installed, name, &handle, reason, reason_size))
+        return handle;
+    open_first_existing(".", name, &handle, reason, reason_size);
+    return handle;
+}
+
+void *dynload_symbol(void *handle, const char *symbol) {
+    return handle ? dlsym(handle, symbol) : nullptr;
+}
+
+void dynload_close(void *handle) {
+    if (handle) dlclose(handle);
+}

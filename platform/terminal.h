@@ -1,0 +1,64 @@
+// The text terminal as a character console.
+//
+// A console of 80 x 25 cells, each a code page 437 character and a PC
+// console attribute (low nibble foreground, high nibble background, colour
+// bits 0 blue, 1 green, 2 red, 3 bright), shown on the terminal the process
+// runs in. Opening takes the terminal's alternate screen, raw key input
+// (Ctrl+C is a key, not a signal) and a hidden cursor; closing gives back the
+// screen, the modes, the cursor and the colours as they were.
+//
+// Drawing goes into the terminal library's copy of the screen; terminal_show
+// sends what changed. Cells outside a terminal that is too small are not
+// drawn. After a resize, or after anything else in the process took the
+// terminal for a while (a dialog raises SIGWINCH when it gives it back),
+// terminal_take_repaint says so once, and the caller puts every cell again.
+//
+// Keys are read without waiting and decoded into PC console key records
+// (platform/terminal_keys.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/terminal_keys.h"
+
+// Why the terminal could not be opened, in the order the checks are made.
+// Nothing on the terminal has changed when one of these is reported.
+enum class TerminalFailure {
+    None,
+    NoTerminal,      // neither standard input nor standard output is a terminal
+    NoInput,         // standard input is not a terminal
+    NoInputSettings, // its modes cannot be read
+    NoOutput,        // standard output is not a terminal
+    NoCharset,       // no UTF-8 locale to show code page 437 in
+    NoScreen,        // the terminal type is unknown to the terminal library
+    NoCursorControl, // the terminal cannot place the cursor
+};
+
+TerminalFailure terminal_open();
+void terminal_close();
+bool terminal_is_open();
+
+// The terminal's size now, in cells.
+int terminal_rows();
+int terminal_columns();
+
+// Colours the terminal shows: 256, 16, 8, or 0 (attributes become reverse video).
+int terminal_colour_count();
+
+void terminal_put(int column, int row, uint8_t character, uint8_t attribute);
+void terminal_show();
+
+// True once after a resize or a SIGWINCH: the terminal has been taken back
+// at its current size and every cell must be put again.
+bool terminal_take_repaint();
+
+enum class TerminalInput { Nothing, Keys, HungUp };
+
+// Reads what the terminal has sent so far, without waiting. HungUp: the
+// terminal is gone (its window was closed).
+TerminalInput terminal_poll_input();
+
+// Takes the oldest decoded key, or only looks at it.
+bool terminal_next_key(TerminalKey &key);
+bool terminal_peek_key(TerminalKey &key);
+bool terminal_key_waiting();

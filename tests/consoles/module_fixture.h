@@ -1,0 +1,89 @@
+// Loads one real SDL console module (lantern.so or glimmer.so) with dlopen and
+// runs it on SDL's dummy video driver, as the host would: a fresh MachineState
+// and memory image for every test, ttyinit before and ttydeinit after.
+#ifndef TESSARY_TESTS_CONSOLES_MODULE_FIXTURE_H
+#define TESSARY_TESTS_CONSOLES_MODULE_FIXTURE_H
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tessary/plugin.h"
+
+struct ConsoleModule {
+    void *handle = nullptr;
+    const char *type = nullptr;
+    const char *const *name = nullptr;
+    const char *const *pref = nullptr;
+    const char *const *vers = nullptr;
+    const char *const *copr = nullptr;
+    uint8_t *ttykey = nullptr;
+    tty_init_fn ttyinit = nullptr;
+    tty_deinit_fn ttydeinit = nullptr;
+    tty_loop_fn ttyloop = nullptr;
+    tty_in_fn ttyin = nullptr;
+    tty_out_fn ttyout = nullptr;
+    tty_write_fn ttywrite = nullptr;
+    tty_iie_fn ttyiie = nullptr;
+};
+
+// The module under test, loaded once per process (fails the test if it
+// cannot be loaded or lacks an export).
+const ConsoleModule &console_module();
+
+// How many times the module called SDL_UpdateRect, and the last rectangle.
+struct UpdateRecord {
+    int calls;
+    int x, y, w, h;
+};
+UpdateRecord &update_record();
+
+// A readable test name from a case's description ("text page 1" -> text_page_1).
+std::string case_name(const char *description);
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the console for a II Plus (iie false) or a IIe.
+    void start(bool iie);
+
+    // Puts `value` into the memory image at `offset` and announces the write
+    // as the host does after a display-memory store.
+    void store(int offset, uint8_t value);
+
+    // The colour of a screen pixel as 0xRRGGBB, read from the real surface.
+    uint32_t pixel(int x, int y) const;
+
+    // True when every pixel of the rectangle has this colour.
+    bool all_pixels(int x, int y, int w, int h, uint32_t rgb) const;
+
+    // True when the glyph rows are drawn with their top-left pixel at (x, y):
+    // each glyph pixel `pixel_width` screen pixels wide and two rows high,
+    // `lit` where a bit is set and `unlit` elsewhere.
+    ::testing::AssertionResult glyph_at(int x, int y, const uint8_t *rows, int pixel_width,
+                                        uint32_t lit, uint32_t unlit) const;
+
+    // Fills both text pages (main and auxiliary) with `value` without telling
+    // the console, as memory holds it before the program draws.
+    void fill_text_pages(uint8_t value);
+
+    // Pushes a key event with the modifier state `mods` in force.
+    void push_key(int type, int sym, int mods);
+
+    // A display switch read ($C050-$C05F) or any other ttyin/ttyout.
+    int in(int low) { return mod().ttyin(low); }
+    void out(int low) { mod().ttyout(low, 0); }
+
+    const ConsoleModule &mod() const { return console_module(); }
+
+    MachineState machine{};
+    std::vector<uint8_t> memory;
+    bool started = false;
+};
+
+#endif

@@ -1,0 +1,71 @@
+// Loads a built processor module with the dynamic loader and binds its
+// eighteen operations by the prefix it exports, as the host does.
+#ifndef TESSARY_TESTS_CPU_MODULE_H
+#define TESSARY_TESTS_CPU_MODULE_H
+
+#include <tessary/plugin.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+struct CpuModule {
+    void *handle = nullptr;
+    const char *type = nullptr;
+    const char *name = nullptr;
+    const char *prefix = nullptr;
+    cpu_init_fn cpuinit = nullptr;
+    cpu_void_fn cpureset = nullptr, cpurun = nullptr;
+    cpu_set_fn cpuseta = nullptr, cpusetx = nullptr, cpusety = nullptr, cpusets = nullptr,
+               cpusetp = nullptr, cpusetpc = nullptr, cpusetrate = nullptr;
+    cpu_void_fn cpugeta = nullptr, cpugetx = nullptr, cpugety = nullptr, cpugets = nullptr,
+                cpugetp = nullptr, cpugetpc = nullptr, cpugetrate = nullptr;
+    cpu_cycles_fn cpugetcycles = nullptr;
+
+    explicit CpuModule(const std::string &path) {
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            throw std::runtime_error(std::string("could not open ") + path + ": " + dlerror());
+        type = static_cast<const char *>(data("mod_type"));
+        name = *static_cast<const char *const *>(data("mod_name"));
+        prefix = *static_cast<const char *const *>(data("mod_pref"));
+        bind(cpureset, "cpureset");
+        bind(cpurun, "cpurun");
+        bind(cpuinit, "cpuinit");
+        bind(cpuseta, "cpuseta");
+        bind(cpusetx, "cpusetx");
+        bind(cpusety, "cpusety");
+        bind(cpusets, "cpusets");
+        bind(cpusetp, "cpusetp");
+        bind(cpusetpc, "cpusetpc");
+        bind(cpusetrate, "cpusetrate");
+        bind(cpugeta, "cpugeta");
+        bind(cpugetx, "cpugetx");
+        bind(cpugety, "cpugety");
+        bind(cpugets, "cpugets");
+        bind(cpugetp, "cpugetp");
+        bind(cpugetpc, "cpugetpc");
+        bind(cpugetrate, "cpugetrate");
+        bind(cpugetcycles, "cpugetcycles");
+    }
+    CpuModule(const CpuModule &) = delete;
+    CpuModule &operator=(const CpuModule &) = delete;
+    ~CpuModule() { dlclose(handle); }
+
+private:
+    void *data(const char *symbol) {
+        void *address = dlsym(handle, symbol);
+        if (!address)
+            throw std::runtime_error(std::string("missing export ") + symbol);
+        return address;
+    }
+    template <class Fn>
+    void bind(Fn &fn, const char *bare) {
+        const std::string symbol = std::string(prefix) + "_" + bare;
+        fn = reinterpret_cast<Fn>(data(symbol.c_str()));
+    }
+};
+
+#endif

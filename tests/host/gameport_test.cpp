@@ -1,0 +1,189 @@
+// The game port against a fake joystick, and the Linux joystick layer fed
+// through a pipe in place of /dev/input/js0.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/joystick.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fake_machine.h"
+#include "process.h"
+
+namespace {
+
+class GamePortTest : public testing::Test {
+protected:
+    void SetUp() override { fake::start_machine(false); }
+    // A joystick at `x`, `y` detected at start-up.
+    void plug(std::uint32_t x, std::uint32_t y, std::uint32_t buttons = 0) {
+        fake::joystick.count = 2;
+        fake::joystick.plugged[0] = true;
+        fake::joystick.position = {x, y, 0, buttons};
+        joyinit(&fake::joystick_driver);
+        ASSERT_EQ(host.gameport.joypresent, 1);
+    }
+    // Cycles during which $C064 reads $80 after a trigger at cycle 1000.
+    int timer_length(int address) {
+        fake::cpu.cycles = 1000;
+        memwrite(0xC070, 0);
+        int length = 0;
+        while (length < 70000) {
+            fake::cpu.cycles = 1000 + length;
+            if (memread(address) != 0x80) break;
+            ++length;
+        }
+        return length;
+    }
+};
+
+TEST_F(GamePortTest, Detection) {
+    struct Case {
+        unsigned count;
+        bool plugged0, plugged1;
+        int present;
+        unsigned id;
+    };
+    const Case cases[] = {
+        {0, true, true, 0, 0},    {2, false, false, 0, 0}, {1, true, false, 1, 0},
+        {2, true, true, 1, 0},    {2, false, true, 1, 1},  {16, false, true, 0, 0},
+        {16, true, false, 1, 0},  {1, false, true, 0, 0},
+    };
+    for (const Case &c : cases) {
+        fake::joystick = fake::JoystickState{};
+        fake::joystick.count = c.count;
+        fake::joystick.plugged[0] = c.plugged0;
+        fake::joystick.plugged[1] = c.plugged1;
+        joyinit(&fake::joystick_driver);
+        EXPECT_EQ(host.gameport.joypresent, c.present) << c.count << c.plugged0 << c.plugged1;
+        EXPECT_EQ(host.gameport.joyid, c.id) << c.count << c.plugged0 << c.plugged1;
+        host.gameport = GamePort{};
+    }
+}
+
+TEST_F(GamePortTest, PaddleTimerRunsOneCyclePerUnitOfTheTopByte) {
+    struct Case {
+        std::uint32_t x;
+        int cycles;
+    };
+    const Case cases[] = {{32768, 128}, {65535, 255}, {255, 0}, {0, 0}, {256, 1}};
+    for (const Case &c : cases) {
+        plug(c.x, 0);
+        EXPECT_EQ(timer_length(0xC064), c.cycles) << c.x;
+        EXPECT_EQ(timer_length(0xC06C), c.cycles) << c.x;
+    }
+}
+
+TEST_F(GamePortTest, PaddleOneFollowsTheYAxis) {
+    plug(0, 40000);
+    EXPECT_EQ(timer_length(0xC065), 40000 >> 8);
+    EXPECT_EQ(timer_length(0xC06D), 40000 >> 8);
+    EXPECT_EQ(timer_length(0xC064), 0);
+    EXPECT_EQ(memread(0xC066), 0);
+    EXPECT_EQ(memread(0xC067), 0);
+}
+
+TEST_F(GamePortTest, MovingAfterTheTriggerDoesNotChangeTheRunningTimer) {
+    plug(32768, 0);
+    fake::cpu.cycles = 0;
+    memread(0xC070);
+    fake::joystick.position.x = 0;
+    fake::cpu.cycles = 100;
+    EXPECT_EQ(memread(0xC064), 0x80);  // the query refreshed the record, not the latch
+    EXPECT_EQ(host.gameport.position.x, 0u);
+    EXPECT_EQ(timer_length(0xC064), 0);  // the next trigger picks it up
+}
+
+TEST_F(GamePortTest, TimerReadLongAfterItsTriggerHasExpired) {
+    plug(65535, 0);
+    fake::cpu.cycles = 5;
+    memwrite(0xC070, 0);
+    for (std::uint32_t later : {300u, 32768u, 40000u, 65536u, 65540u, 1u << 20}) {
+        fake::cpu.cycles = 5 + later;
+        EXPECT_EQ(memread(0xC064), 0) << later;
+    }
+}
+
+TEST_F(GamePortTest, ButtonsFollowTheJoystick) {
+    plug(0, 0, 0b10);
+    EXPECT_EQ(memread(0xC061), 0x00);
+    EXPECT_EQ(memread(0xC062), 0x80);
+    fake::joystick.position.buttons = 0b01;
+    EXPECT_EQ(memread(0xC069), 0x80);
+    EXPECT_EQ(memread(0xC06A), 0x00);
+}
+
+TEST_F(GamePortTest, NoJoystickMeansNoQueries) {
+    fake::joystick.count = 2;
+    joyinit(&fake::joystick_driver);
+    int after_detection = fake::joystick.queries;
+    for (int address : {0xC030, 0xC050, 0xC061, 0xC064, 0xC070}) memread(address);
+    EXPECT_EQ(fake::joystick.queries, after_detection);
+    EXPECT_EQ(memread(0xC064), 0);
+}
+
+// ---- The Linux joystick layer ----
+
+class LinuxJoystick : public testing::Test {
+protected:
+    void SetUp() override {
+        fifo_ = temp_ / "js0";
+        ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+        joystick_set_device_path(0, fifo_.c_str());
+        joystick_set_device_path(1, (temp_ / "absent").c_str());
+    }
+    void TearDown() override {
+        if (writer_ >= 0) close(writer_);
+        joystick_set_device_path(0, nullptr);
+        joystick_set_device_path(1, nullptr);
+    }
+    void send(std::uint8_t type, std::uint8_t number, std::int16_t value) {
+        if (writer_ < 0) writer_ = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer_, 0);
+        js_event event = {0, value, type, number};
+        ASSERT_EQ(write(writer_, &event, sizeof event), static_cast<ssize_t>(sizeof event));
+    }
+    host_test::TempDir temp_;
+    std::filesystem::path fifo_;
+    int writer_ = -1;
+};
+
+TEST_F(LinuxJoystick, ReportsAxesScaledAndButtons) {
+    EXPECT_EQ(joystick_device_count(), 2u);
+    JoystickPosition position = {};
+    ASSERT_EQ(joystick_get_position(0, &position), 0);
+    EXPECT_EQ(position.x, 32768u);  // centred until the driver says otherwise
+    send(JS_EVENT_AXIS | JS_EVENT_INIT, 0, -32767);
+    send(JS_EVENT_AXIS | JS_EVENT_INIT, 1, 32767);
+    send(JS_EVENT_BUTTON, 1, 1);
+    send(JS_EVENT_BUTTON, 3, 1);
+    send(JS_EVENT_AXIS, 0, -32768);
+    ASSERT_EQ(joystick_get_position(0, &position), 0);
+    EXPECT_EQ(position.x, 0u);
+    EXPECT_EQ(position.y, 65535u);
+    EXPECT_EQ(position.buttons, 0b1010u);
+    send(JS_EVENT_BUTTON, 1, 0);
+    send(JS_EVENT_AXIS, 0, 0);
+    ASSERT_EQ(joystick_get_position(0, &position), 0);
+    EXPECT_EQ(position.x, 32768u);
+    EXPECT_EQ(position.buttons, 0b1000u);
+}
+
+TEST_F(LinuxJoystick, AbsentDeviceIsUnpluggedAndLeavesThePosition) {
+    JoystickPosition position = {1, 2, 3, 4};
+    EXPECT_EQ(joystick_get_position(1, &position), kJoystickUnplugged);
+    EXPECT_EQ(joystick_get_position(7, &position), kJoystickUnplugged);
+    EXPECT_EQ(position.x, 1u);
+    EXPECT_EQ(position.buttons, 4u);
+}
+
+TEST_F(LinuxJoystick, GamePortDetectsTheDevice) {
+    fake::start_machine(false);
+    joyinit(&kPlatformJoystick);
+    EXPECT_EQ(host.gameport.joypresent, 1);
+    EXPECT_EQ(host.gameport.joyid, 0u);
+    send(JS_EVENT_BUTTON, 0, 1);
+    EXPECT_EQ(memread(0xC061), 0x80);
+}
+
+}  // namespace

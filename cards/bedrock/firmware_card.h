@@ -1,0 +1,54 @@
+// The firmware card's exports, as the host binds them, and its state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tessary/plugin.h"
+
+TESSARY_EXPORT const char *firmware_preload_name;
+TESSARY_EXPORT uint16_t firmware_preload_size;
+TESSARY_EXPORT uint8_t *firmware_preload_ptr;
+
+TESSARY_EXPORT int firmware_init(void);
+TESSARY_EXPORT int firmware_deinit(void);
+TESSARY_EXPORT int firmware_reset(void);
+TESSARY_EXPORT int firmware_loop(uint32_t cycles);
+TESSARY_EXPORT int firmware_config(void);
+TESSARY_EXPORT int firmware_read16(int address);
+TESSARY_EXPORT int firmware_write16(int address, int value);
+TESSARY_EXPORT int firmware_read256(int address);
+TESSARY_EXPORT int firmware_write256(int address, int value);
+TESSARY_EXPORT int firmware_read2048(int offset);
+TESSARY_EXPORT int firmware_write2048(int offset, int value);
+TESSARY_EXPORT int firmware_override_rd(int address);
+TESSARY_EXPORT int firmware_override_wr(int address, int value);
+
+namespace bedrock {
+
+inline constexpr std::size_t kRomSize = 12288;  // $D000-$FFFF
+inline constexpr int kNameMax = 259;             // characters of the ROM file name
+
+// Where $F800-$FFFF comes from: following the switch, always the card, never.
+enum MonitorRom { kMonitorAuto = 0, kMonitorOn = 1, kMonitorOff = 2 };
+
+struct FirmwareCard {
+    uint8_t rom[kRomSize];  // byte i answers $D000 + i
+    bool engaged;
+    bool disengage_on_reset;
+    int monitor_rom;  // MonitorRom
+    char rom_filename[kNameMax + 1];
+};
+
+extern FirmwareCard card;
+
+// rom_file.cpp. Reads up to 12288 bytes of the file into the card's ROM;
+// bytes the file does not supply keep what they held. False with errno set
+// when the file cannot be opened or is a directory.
+bool load_rom(const char *name, std::size_t *bytes_read);
+
+// settings.cpp: the "bedrock" section of the configuration file.
+void load_settings();
+void save_settings();
+
+}  // namespace bedrock

@@ -1,0 +1,169 @@
+// Mass storage card: registers in the slot's I/O range, commands that move a
+// whole 512-byte block through the host's memwrite/memread at once, and the
+// slot ROM that boots from unit 0 and drives the card for ProDOS.
+#include "mass_storage.h"
+
+#include "cistern_slot_rom.h"
+
+using namespace cistern;
+
+TESSARY_MODULE_INFO("SLOT", "Mass Storage Interface", "massstor", "0.03",
+    "Copyright (C) 2026 The Tessary developers\n"
+    "ProDOS block device on hard-disk image files");
+
+const char *massstor_preload_name = "";
+uint16_t massstor_preload_size = 0;
+uint8_t *massstor_preload_ptr = nullptr;
+
+static_assert(sizeof kMassStorageSlotRom == 256, "the slot ROM is one page");
+
+namespace cistern {
+MassStorageCard card;
+}
+
+namespace {
+
+enum Register {
+    kCommand = 0,
+    kUnit = 1,
+    kBufferLow = 2,
+    kBufferHigh = 3,
+    kBlockLow = 4,
+    kBlockHigh = 5,
+    kScratch = 6,
+    kError = 7,
+};
+
+enum Command { kStatus = 0, kRead = 1, kWrite = 2, kFormat = 3 };
+
+// A program may write any byte to the unit register; only 0-3 name a unit.
+StorageUnit *selected_unit() {
+    return card.unit < kUnitCount ? &card.units[card.unit] : nullptr;
+}
+
+uint16_t buffer_byte_address(int i) {
+    return static_cast<uint16_t>(card.buffer_address + i);
+}
+
+void copy_buffer_to_memory(const StorageUnit &unit) {
+    for (int i = 0; i < kBlockSize; ++i) card.host_memwrite(buffer_byte_address(i), unit.buffer[i]);
+}
+
+void copy_memory_to_buffer(StorageUnit &unit) {
+    for (int i = 0; i < kBlockSize; ++i)
+        unit.buffer[i] = static_cast<uint8_t>(card.host_memread(buffer_byte_address(i)));
+}
+
+void run_command(int command) {
+    StorageUnit *unit = selected_unit();
+    if (command > kFormat) return;
+    if (unit == nullptr) {
+        card.error = kNoDevice;
+        return;
+    }
+    bool have_dma = card.host_memwrite != nullptr && card.host_memread != nullptr;
+    switch (command) {
+    case kStatus:
+        unit->block = status_blocks(*unit);
+        break;
+    case kRead:
+        card.error = read_block(*unit);
+        if (card.error == kNoError) {
+            if (have_dma) copy_buffer_to_memory(*unit);
+            else card.error = kIoError;
+        }
+        break;
+    case kWrite:
+        if (!have_dma) {
+            card.error = kIoError;
+            break;
+        }
+        copy_memory_to_buffer(*unit);
+        card.error = write_block(*unit);
+        break;
+    case kFormat:
+        card.error = format_unit(*unit);
+        break;
+    }
+}
+
+}  // namespace
+
+int massstor_init(void) {
+    for (StorageUnit &unit : card.units) close_unit(unit);  // a second slot's init
+    card.unit = 0;
+    card.buffer_address = 0;
+    card.scratch = 0;
+    card.error = kNoError;
+    load_unit_names();
+    for (StorageUnit &unit : card.units) {
+        unit.block = 0;
+        open_unit(unit);
+    }
+    return TESSARY_WANTS_DMA;
+}
+
+int massstor_dmainit(tessary_memwrite_fn memwrite, tessary_memread_fn memread) {
+    card.host_memwrite = memwrite;
+    card.host_memread = memread;
+    return TESSARY_OK;
+}
+
+int massstor_deinit(void) {
+    for (StorageUnit &unit : card.units) close_unit(unit);
+    save_unit_names();
+    return TESSARY_OK;
+}
+
+// Registers, buffers and files all survive a machine reset.
+int massstor_reset(void) { return TESSARY_OK; }
+int massstor_loop(uint32_t) { return TESSARY_OK; }
+int massstor_config(void) { return TESSARY_OK; }
+
+int massstor_read16(int address) {
+    const StorageUnit *unit = selected_unit();
+    switch (address & 0x0F) {
+    case kUnit: return card.unit;
+    case kBufferLow: return card.buffer_address & 0xFF;
+    case kBufferHigh: return card.buffer_address >> 8;
+    case kBlockLow: return unit ? unit->block & 0xFF : 0;
+    case kBlockHigh: return unit ? unit->block >> 8 : 0;
+    case kScratch: return card.scratch;
+    case kError: return card.error;
+    default: return 0xFF;
+    }
+}
+
+int massstor_write16(int address, int value) {
+    StorageUnit *unit = selected_unit();
+    uint8_t byte = static_cast<uint8_t>(value);
+    card.error = kNoError;
+    switch (address & 0x0F) {
+    case kCommand: run_command(byte); break;
+    case kUnit: card.unit = byte; break;
+    case kBufferLow: card.buffer_address = (card.buffer_address & 0xFF00) | byte; break;
+    case kBufferHigh: card.buffer_address = (card.buffer_address & 0x00FF) | (byte << 8); break;
+    case kBlockLow:
+        if (unit) {
+            unit->block = (unit->block & 0xFF00) | byte;
+            unit->buffer_valid = false;
+        }
+        break;
+    case kBlockHigh:
+        if (unit) {
+            unit->block = (unit->block & 0x00FF) | (byte << 8);
+            unit->buffer_valid = false;
+        }
+        break;
+    case kScratch: card.scratch = byte; break;
+    default: break;
+    }
+    return TESSARY_OK;
+}
+
+int massstor_read256(int address) { return kMassStorageSlotRom[address & 0xFF]; }
+int massstor_write256(int, int) { return TESSARY_OK; }
+int massstor_read2048(int) { return 0; }
+int massstor_write2048(int, int) { return TESSARY_OK; }
+int massstor_override_rd(int) { return -1; }
+int massstor_override_wr(int, int) { return -1; }

@@ -1,0 +1,59 @@
+// Printer card: a data port at offset 0 of the slot's I/O range that appends
+// each byte, bit 7 cleared, to the output file; the slot ROM holds the
+// printer driver the Apple enters through its output hook.
+#include "printer_card.h"
+
+#include "ribbon_printer_driver.h"
+
+using namespace ribbon;
+
+TESSARY_MODULE_INFO("SLOT", "LPT Interface", "lpt", "0.01",
+    "Copyright (C) 2026 The Tessary developers\n"
+    "Printer output appended to a text file");
+
+const char *lpt_preload_name = "";
+uint16_t lpt_preload_size = 0;
+uint8_t *lpt_preload_ptr = nullptr;
+
+static_assert(sizeof kPrinterDriverRom == 256, "the slot ROM is one page");
+
+namespace ribbon {
+PrinterCard card;
+}
+
+int lpt_init(void) {
+    close_output();  // the same library linked into a second slot
+    load_settings();
+    open_output();
+    return TESSARY_OK;  // a card without a file still answers every access
+}
+
+int lpt_deinit(void) {
+    save_settings();
+    close_output();
+    return TESSARY_OK;
+}
+
+// Every machine reset flushes what was printed so far.
+int lpt_reset(void) {
+    if (card.output == nullptr) return TESSARY_OK;
+    return std::fflush(card.output) == 0 ? TESSARY_OK : TESSARY_FAIL;
+}
+
+int lpt_loop(uint32_t) { return TESSARY_OK; }
+
+int lpt_write16(int address, int value) {
+    if ((address & 0x0F) != 0 || card.output == nullptr) return TESSARY_OK;
+    int c = value & 0x7F;
+    std::fputc(c, card.output);
+    if (c == '\r' && card.add_linefeeds) std::fputc('\n', card.output);
+    return TESSARY_OK;
+}
+
+int lpt_read16(int) { return 0; }
+int lpt_read256(int address) { return kPrinterDriverRom[address & 0xFF]; }
+int lpt_write256(int, int) { return TESSARY_OK; }
+int lpt_read2048(int) { return 0; }
+int lpt_write2048(int, int) { return TESSARY_OK; }
+int lpt_override_rd(int) { return -1; }
+int lpt_override_wr(int, int) { return -1; }

@@ -1,0 +1,293 @@
+// The printer card through its exports, printing into real files in a temp
+// dir, and its dialog driven through the shared fake dialog.
+#include "printer_card.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "card_test_files.h"
+
+#ifdef RIBBON_HAVE_DIALOG
+#include "lpt_dialog.h"
+#include "platform/dialog_fake.h"
+#endif
+
+namespace {
+
+using card_test::read_file;
+using card_test::write_file;
+
+constexpr int kDataPort = 0xC090;  // slot 1
+
+void print_text(const std::string &bytes) {
+    for (unsigned char c : bytes) lpt_write16(kDataPort, c);
+}
+
+class PrinterCardTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (started_) lpt_deinit();
+    }
+    void start(const std::string &section_lines) {
+        write_file("tessary.ini", "[ribbon]\n" + section_lines);
+        ASSERT_EQ(lpt_init(), 0);
+        started_ = true;
+    }
+    void stop() {
+        lpt_deinit();
+        started_ = false;
+    }
+    card_test::TempWorkDir dir;
+    bool started_ = false;
+};
+
+TEST_F(PrinterCardTest, DataPortAppendsSevenBitBytes) {
+    start("");
+    print_text("\xC1\x42\xE1");
+    stop();
+    EXPECT_EQ(read_file("printer.txt"), "ABa");
+}
+
+TEST_F(PrinterCardTest, CarriageReturnsWithAndWithoutLineFeeds) {
+    struct Case {
+        const char *setting;  // nullptr: no key
+        const char *sent;
+        const char *written;
+    };
+    const Case cases[] = {
+        {nullptr, "A\x8D", "A\r"},  // the default is off
+        {"Off", "A\x8D", "A\r"},
+        {"oFF", "A\x0D", "A\r"},
+        {"On", "A\x8D", "A\r\n"},
+        {"", "A\x0D", "A\r\n"},      // present but empty: on
+        {"yes", "\x8D\x8A", "\r\n\n"},  // a program's own line feed stays
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(none)");
+        std::remove("printer.txt");
+        start(c.setting ? std::string("LineFeeds=") + c.setting + "\n" : "");
+        print_text(c.sent);
+        stop();
+        EXPECT_EQ(read_file("printer.txt"), c.written);
+    }
+}
+
+TEST_F(PrinterCardTest, OnlyOffsetZeroPrintsAndReadsGiveZero) {
+    start("");
+    for (int offset = 1; offset < 16; ++offset) lpt_write16(0xC090 + offset, 0xC1);
+    for (int offset = 0; offset < 16; ++offset) EXPECT_EQ(lpt_read16(0xC090 + offset), 0);
+    EXPECT_EQ(lpt_read2048(0x10), 0);
+    EXPECT_EQ(lpt_override_rd(0xD000), -1);
+    EXPECT_EQ(lpt_override_wr(0xC090, 1), -1);
+    stop();
+    EXPECT_EQ(read_file("printer.txt"), "");
+}
+
+TEST_F(PrinterCardTest, ResetFlushesAndARestartAppends) {
+    write_file("printer.txt", "earlier run\r");
+    start("LptFile=printer.txt\n");
+    print_text("HELLO\x8D");
+    EXPECT_EQ(lpt_reset(), 0);
+    EXPECT_EQ(read_file("printer.txt"), "earlier run\rHELLO\r");  // still open
+    print_text("AGAIN");
+    stop();
+    start("LptFile=printer.txt\n");
+    print_text("!");
+    stop();
+    EXPECT_EQ(read_file("printer.txt"), "earlier run\rHELLO\rAGAIN!");
+}
+
+TEST_F(PrinterCardTest, SettingsAreWrittenBack) {
+    write_file("tessary.ini", "[System]\nCPU=cpu65c02\n[ribbon]\nLineFeeds=\n");
+    ASSERT_EQ(lpt_init(), 0);
+    lpt_deinit();
+    std::string ini = read_file("tessary.ini");
+    EXPECT_NE(ini.find("CPU=cpu65c02"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("LptFile=printer.txt"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("LineFeeds=On"), std::string::npos) << ini;
+}
+
+TEST_F(PrinterCardTest, UnopenableFilesAreNamedOnStandardError) {
+    std::filesystem::create_directory("folder");
+    write_file("locked.txt", "kept");
+    bool locked = dir.make_read_only("locked.txt");
+    for (const char *name : {"folder", "no/such/dir/p.txt", "locked.txt"}) {
+        if (std::string(name) == "locked.txt" && !locked) continue;
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        start(std::string("LptFile=") + name + "\n");
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(name), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        print_text("LOST\x8D");  // dropped, and the card goes on answering
+        EXPECT_EQ(lpt_reset(), 0);
+        EXPECT_EQ(lpt_read16(kDataPort), 0);
+        EXPECT_EQ(lpt_read256(0xC100), lpt_read256(0xC200));
+        stop();
+    }
+    EXPECT_EQ(read_file("locked.txt"), "kept");
+}
+
+TEST_F(PrinterCardTest, SettingsFilesThatCannotBeWrittenAreReportedAndKept) {
+    write_file("tessary.ini", "[ribbon]\nLptFile=out.txt\n");
+    bool locked = dir.make_read_only("tessary.ini");
+    if (!locked) GTEST_SKIP() << "files stay writable here";
+    ASSERT_EQ(lpt_init(), 0);
+    print_text("A");
+    testing::internal::CaptureStderr();
+    lpt_deinit();
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("could not save settings"), std::string::npos) << errors;
+    EXPECT_EQ(read_file("tessary.ini"), "[ribbon]\nLptFile=out.txt\n");
+    EXPECT_EQ(read_file("out.txt"), "A");  // printing does not suffer
+}
+
+TEST(PrinterCardRom, HoldsTheAssembledDriver) {
+    std::string driver = read_file(RIBBON_DRIVER_BIN);
+    ASSERT_EQ(driver.size(), 256u);
+    for (int offset = 0; offset < 256; ++offset) {
+        EXPECT_EQ(lpt_read256(0xC100 + offset), static_cast<uint8_t>(driver[offset]));
+        EXPECT_EQ(lpt_read256(0xC700 + offset), static_cast<uint8_t>(driver[offset]));
+    }
+    // Entered first at $Cs00 and from then on at $Cs02; nothing there may look
+    // like the ID bytes of a boot device ($Cs01 = $20, $Cs03 = $00, $Cs05 = $03).
+    EXPECT_FALSE(driver[1] == 0x20 && driver[3] == 0x00 && driver[5] == 0x03);
+}
+
+#ifdef RIBBON_HAVE_DIALOG
+
+class LptDialogTest : public PrinterCardTest {
+protected:
+    FakeDialog fake;
+    FakeDialog::Installed installed{fake};
+};
+
+TEST_F(LptDialogTest, OpensWithTheCurrentSettings) {
+    start("LptFile=listing.txt\nLineFeeds=On\n");
+    fake.on_run = [](FakeDialog &f) {
+        EXPECT_EQ(f.text(ribbon::kFileEdit), "listing.txt");
+        EXPECT_TRUE(f.checked(ribbon::kLinefeedBox));
+        f.command(kDialogCancel);
+    };
+    EXPECT_EQ(lpt_config(), kDialogCancel);
+    ASSERT_EQ(fake.runs.size(), 1u);
+    EXPECT_STREQ(fake.runs[0]->name, "DLGLPT");
+    EXPECT_STREQ(fake.runs[0]->caption, "LPT Interface");
+    EXPECT_TRUE(fake.misuse.empty());
+}
+
+TEST_F(LptDialogTest, OkSwitchesFileAndLineFeedsAtOnce) {
+    start("");
+    print_text("FIRST\x8D");
+    fake.on_run = [](FakeDialog &f) {
+        f.type(ribbon::kFileEdit, "second.txt");
+        f.click(ribbon::kLinefeedBox);
+        f.command(ribbon::kOkButton);
+    };
+    EXPECT_EQ(lpt_config(), ribbon::kDialogOk);
+    EXPECT_EQ(read_file("printer.txt"), "FIRST\r");  // closed, so flushed
+    print_text("NEXT\x8D");
+    stop();
+    EXPECT_EQ(read_file("second.txt"), "NEXT\r\n");
+    std::string ini = read_file("tessary.ini");
+    EXPECT_NE(ini.find("LptFile=second.txt"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("LineFeeds=On"), std::string::npos) << ini;
+    EXPECT_TRUE(fake.misuse.empty());
+}
+
+TEST_F(LptDialogTest, CancelAndEscapeChangeNothing) {
+    start("");
+    for (int command : {static_cast<int>(ribbon::kCancelButton), kDialogCancel}) {
+        fake.on_run = [command](FakeDialog &f) {
+            f.type(ribbon::kFileEdit, "other.txt");
+            f.click(ribbon::kLinefeedBox);
+            f.command(command);
+        };
+        EXPECT_EQ(lpt_config(), kDialogCancel);
+    }
+    print_text("X\x8D");
+    stop();
+    EXPECT_EQ(read_file("printer.txt"), "X\r");
+    EXPECT_FALSE(card_test::exists("other.txt"));
+}
+
+TEST_F(LptDialogTest, BrowseAsksForASaveFileAndFillsTheName) {
+    start("");
+    std::string chosen = dir.path("chosen.txt");
+    fake.file_choices.push_back(chosen);
+    fake.file_choices.push_back(std::nullopt);  // the second browse is cancelled
+    fake.on_run = [&](FakeDialog &f) {
+        f.command(ribbon::kBrowseButton);
+        EXPECT_EQ(f.text(ribbon::kFileEdit), chosen);
+        f.command(ribbon::kBrowseButton);
+        EXPECT_EQ(f.text(ribbon::kFileEdit), chosen);
+        f.command(kDialogCancel);
+    };
+    lpt_config();
+    ASSERT_EQ(fake.file_requests.size(), 2u);
+    const FakeFileRequest &request = fake.file_requests[0];
+    EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.flags, kPathMustExist);
+    ASSERT_EQ(request.filters.size(), 2u);
+    EXPECT_STREQ(request.filters[0].description, "Text Files (*.TXT)");
+    EXPECT_STREQ(request.filters[0].patterns, "*.TXT");
+    EXPECT_STREQ(request.filters[1].description, "All Files (*.*)");
+    EXPECT_EQ(request.path_size, 260u);
+}
+
+TEST_F(LptDialogTest, BadNamesAfterOk) {
+    start("");
+    std::filesystem::create_directory("folder");
+    // A name that cannot be opened closes the dialog, says so on standard
+    // error, and printing is dropped until a good name is given.
+    fake.on_run = [](FakeDialog &f) {
+        f.type(ribbon::kFileEdit, "folder");
+        f.command(ribbon::kOkButton);
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lpt_config(), ribbon::kDialogOk);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("'folder'"), std::string::npos) << errors;
+    print_text("DROPPED");
+    EXPECT_EQ(lpt_reset(), 0);
+
+    // A name longer than the card keeps is refused; the dialog stays open.
+    std::string too_long(260, 'n');
+    fake.on_run = [&](FakeDialog &f) {
+        f.type(ribbon::kFileEdit, too_long);
+        EXPECT_FALSE(f.command(ribbon::kOkButton));
+        ASSERT_EQ(f.messages.size(), 1u);
+        EXPECT_EQ(f.messages[0].caption, "LPT Interface");
+        EXPECT_TRUE(f.messages[0].owned);
+        f.type(ribbon::kFileEdit, "good.txt");
+        EXPECT_TRUE(f.command(ribbon::kOkButton));
+    };
+    lpt_config();
+    print_text("KEPT");
+    stop();
+    EXPECT_EQ(read_file("good.txt"), "KEPT");
+    EXPECT_TRUE(fake.misuse.empty());
+}
+
+#endif  // RIBBON_HAVE_DIALOG
+
+TEST(PrinterCardModule, ExportsTheSlotContract) {
+    void *library = dlopen(RIBBON_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    for (const char *name :
+         {"mod_type", "mod_name", "mod_pref", "mod_vers", "mod_copr", "lpt_preload_name",
+          "lpt_preload_size", "lpt_preload_ptr", "lpt_write16", "lpt_write256", "lpt_write2048",
+          "lpt_read16", "lpt_read256", "lpt_read2048", "lpt_override_rd", "lpt_override_wr",
+          "lpt_reset", "lpt_loop", "lpt_init", "lpt_deinit", "lpt_config"}) {
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
+    }
+    EXPECT_EQ(dlsym(library, "profile_get_string"), nullptr);
+    EXPECT_STREQ(*static_cast<const char **>(dlsym(library, "mod_name")), "LPT Interface");
+    EXPECT_STREQ(*static_cast<const char **>(dlsym(library, "mod_vers")), "0.01");
+    dlclose(library);
+}
+
+}  // namespace

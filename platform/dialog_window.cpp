@@ -402,7 +402,7 @@ std::string fltk_filter_list(const FileFilter *filters, int filter_count) {
         }
         std::string pattern;
         if (patterns.size() == 1) {
-            pattern = patterns[0];
+            pattern.append(patterns[0]);
         } else if (!patterns.empty()) {
             for (const std::string &p : patterns) {
                 pattern.push_back(pattern.empty() ? '{' : ',');

@@ -14,6 +14,11 @@ PRINTER = $C090         ; data port of a printer card in slot 1
         .code
 
 demo_main:
+        ; Started by PR#n, the output hook still points at the card's boot
+        ; ROM: take both hooks back to the screen and keyboard first, or the
+        ; first character printed would start the disk all over again.
+        jsr SETVID
+        jsr SETKBD
         jsr SETNORM
         jsr INIT
         jsr count_this_start
@@ -71,7 +76,7 @@ menu:   jsr SETNORM
         jmp MONZ
 
 title:  .byte "TESSARY DEMONSTRATION DISK", $8D
-        .byte "STARTED FROM ", 0
+        .byte "STARTED FROM", $8D, 0      ; the card's name fits one 40-column line
 menu_text:
         .byte $8D
         .byte "  1  TEXT AND INVERSE", $8D

@@ -154,6 +154,7 @@ struct TerminalCase {
     const char *image;
     const char *started_from;
     bool iie;
+    const char *boot_command;  // the monitor's PR#n for the card the image is in
 };
 void PrintTo(const TerminalCase &c, std::ostream *out) { *out << c.name; }
 
@@ -171,8 +172,6 @@ TEST_P(DemoOnTerminal, MenuPrinterCounterAndReset) {
                    fs::exists(run.path / "finished");
         });
         const std::string errors = read_file(run.path / "stderr.txt");
-        if (errors.find("Could not retrieve console input handle") != std::string::npos)
-            GTEST_SKIP() << "the terminal console lost its input before it started: " << errors;
         ASSERT_TRUE(started && terminal.screen().find("THIS DISK HAS BEEN STARTED 1 TIME.") != std::string::npos)
             << terminal.screen() << errors;
         EXPECT_NE(terminal.screen().find(c.started_from), std::string::npos);
@@ -221,17 +220,23 @@ TEST_P(DemoOnTerminal, MenuPrinterCounterAndReset) {
         fs::remove(run.path / "finished");
         terminal.start();
         ASSERT_TRUE(terminal.shows("THIS DISK HAS BEEN STARTED 2 TIMES.")) << terminal.screen();
+        // Booting again by PR#n from the monitor starts the demo once: it takes
+        // the output hook back from the card before it prints.
+        terminal.key("C-F12");
+        ASSERT_TRUE(terminal.shows("\n*")) << terminal.screen();
+        ASSERT_TRUE(terminal.type_line(c.boot_command)) << terminal.screen();
+        ASSERT_TRUE(terminal.shows("THIS DISK HAS BEEN STARTED 3 TIMES.")) << terminal.screen();
         terminal.key("M-F4");
         ASSERT_TRUE(terminal.finished());
     }
-    EXPECT_EQ(counter_on(run.path / c.image), 2);
+    EXPECT_EQ(counter_on(run.path / c.image), 3);
 }
 
 const TerminalCase kTerminalCases[] = {
-    {"IIeDisk", "tessary-iie.rom", "cpu65c02", "tessary-demo.dsk", "STARTED FROM THE DISK II IN SLOT 6", true},
-    {"IIPlusDisk", "tessary-iiplus.rom", "cpu6502", "tessary-demo.dsk", "STARTED FROM THE DISK II IN SLOT 6", false},
+    {"IIeDisk", "tessary-iie.rom", "cpu65c02", "tessary-demo.dsk", "STARTED FROM\nTHE DISK II IN SLOT 6", true, "6P"},
+    {"IIPlusDisk", "tessary-iiplus.rom", "cpu6502", "tessary-demo.dsk", "STARTED FROM\nTHE DISK II IN SLOT 6", false, "6P"},
     {"IIPlusBlocks", "tessary-iiplus.rom", "cpu6502", "tessary-demo.hdv",
-     "STARTED FROM THE MASS STORAGE CARD IN SLOT 7", false},
+     "STARTED FROM\nTHE MASS STORAGE CARD IN SLOT 7", false, "7P"},
 };
 INSTANTIATE_TEST_SUITE_P(Images, DemoOnTerminal, ::testing::ValuesIn(kTerminalCases),
                          [](const auto &info) { return std::string(info.param.name); });

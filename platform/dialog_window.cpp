@@ -153,8 +153,11 @@ Fl_Widget *make_widget(WindowDialog *w, const DialogControl &c, DialogRect r) {
     case ControlKind::Label:
     case ControlKind::CenteredText: {
         auto *box = new LabelBox(r.x, r.y, r.width, r.height);
-        box->align(FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP |
-                   (c.kind == ControlKind::Label ? FL_ALIGN_TOP_LEFT : FL_ALIGN_TOP));
+        // A one-line label may run past its box (fonts differ from the ones
+        // the sizes were made for) rather than lose its last letters.
+        box->align(c.kind == ControlKind::Label
+                       ? FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT
+                       : FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP | FL_ALIGN_TOP);
         box->copy_label(text);
         widget = box;
         break;

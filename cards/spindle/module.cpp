@@ -26,21 +26,12 @@ static_assert(sizeof kBootRomImage == 256, "the boot ROM fills one page");
 
 using namespace spindle;
 
+TESSARY_MODULE_INFO("SLOT", kCardName, "brindledisk", "0.01", kCardNotice);
+
 // Data exports: declared once as exports, then defined.
-TESSARY_EXPORT const char mod_type[4];
-TESSARY_EXPORT const char *mod_name;
-TESSARY_EXPORT const char *mod_pref;
-TESSARY_EXPORT const char *mod_vers;
-TESSARY_EXPORT const char *mod_copr;
 TESSARY_EXPORT const char *brindledisk_preload_name;
 TESSARY_EXPORT uint16_t brindledisk_preload_size;
 TESSARY_EXPORT uint8_t *brindledisk_preload_ptr;
-
-const char mod_type[4] = {'S', 'L', 'O', 'T'};
-const char *mod_name = kCardName;
-const char *mod_pref = "brindledisk";
-const char *mod_vers = "0.01";
-const char *mod_copr = kCardNotice;
 
 // Nothing to preload.
 const char *brindledisk_preload_name = "";

@@ -6,18 +6,9 @@
 #include "consoles/common/sdl_console.h"
 #include "tessary/plugin.h"
 
-// The exports are declared with TESSARY_EXPORT and defined apart: a data
-// definition in the one-line extern "C" form draws a compiler warning.
-TESSARY_EXPORT const char mod_type[4] = {'T', 'T', 'Y', 'P'};
-TESSARY_EXPORT const char *mod_name;
-TESSARY_EXPORT const char *mod_pref;
-TESSARY_EXPORT const char *mod_vers;
-TESSARY_EXPORT const char *mod_copr;
-TESSARY_EXPORT uint8_t ttywren_ttykey;
-const char *mod_name = "SDL-WREN";
-const char *mod_pref = "ttywren";
-const char *mod_vers = "0.03";
-const char *mod_copr = "Copyright (c) the Tessary developers. SDL-WREN, a colour Apple II display.";
+TESSARY_MODULE_INFO("TTYP", "SDL-WREN", "ttywren", "0.03",
+                    "Copyright (c) the Tessary developers. SDL-WREN, a colour Apple II display.");
+TESSARY_EXPORT uint8_t ttywren_ttykey;  // the keyboard latch
 uint8_t ttywren_ttykey = 0;
 
 namespace tessary::glimmer {

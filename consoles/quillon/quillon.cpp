@@ -14,18 +14,9 @@
 #include "platform/terminal.h"
 #include "tessary/plugin.h"
 
-// Declared with TESSARY_EXPORT, defined apart: the one-line extern "C" form
-// of a data definition draws a compiler warning.
-TESSARY_EXPORT const char mod_type[4] = {'T', 'T', 'Y', 'P'};
-TESSARY_EXPORT const char *mod_name;
-TESSARY_EXPORT const char *mod_pref;
-TESSARY_EXPORT const char *mod_vers;
-TESSARY_EXPORT const char *mod_copr;
-TESSARY_EXPORT uint8_t ttywin_ttykey;
-const char *mod_name = "RedOVO";
-const char *mod_pref = "ttywin";
-const char *mod_vers = "0.03";
-const char *mod_copr = "Copyright (c) the Tessary developers. RedOVO, the Apple display on a text terminal.";
+TESSARY_MODULE_INFO("TTYP", "RedOVO", "ttywin", "0.03",
+                    "Copyright (c) the Tessary developers. RedOVO, the Apple display on a text terminal.");
+TESSARY_EXPORT uint8_t ttywin_ttykey;  // the keyboard latch
 uint8_t ttywin_ttykey = 0;
 
 namespace quillon {

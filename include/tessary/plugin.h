@@ -193,4 +193,35 @@ typedef int (*cpu_void_fn)(void);      /* cpureset, cpurun, cpuget* */
 typedef int (*cpu_set_fn)(int value);  /* cpuset*, cpusetrate */
 typedef uint32_t (*cpu_cycles_fn)(void); /* cycles since cpuinit, wrapping at 32 bits */
 
+/* ---- Interface 2: optional exports -----------------------------------------
+ * Everything above is the first interface, unchanged. The entry points below
+ * are optional: the host looks each up by the same "%s_%s" name and, when a
+ * module does not export it, simply does without. A module that exports none
+ * of them loads and behaves exactly as a module of the first interface.   */
+#define TESSARY_INTERFACE_VERSION 2
+
+/* Processor interrupt inputs (CPU module): cpuirq, cpunmi.
+ * `level` nonzero: the line is asserted (held low on the real bus); 0: it is
+ * released. The host wires its sources together (any source asserting holds
+ * the line) and calls only when the line changes. IRQ is level-sensitive:
+ * taken at an instruction boundary while asserted and the I flag is clear.
+ * NMI is edge-triggered: one interrupt per release-to-assert change. Either
+ * may be called from inside memread, memwrite or hostloop, in the middle of
+ * an instruction; the processor acts on it at the next instruction boundary
+ * (a WAI also ends on an asserted IRQ, masked or not). Returns 0.          */
+typedef int (*cpu_line_fn)(int level);
+
+/* Save states (every module kind): statesize, statesave, stateload.
+ * statesize: the number of bytes statesave writes now; negative: the module
+ *   cannot save at this moment.
+ * statesave: writes exactly `size` bytes (statesize's answer); 0 on success.
+ * stateload: restores from `size` bytes that statesave of the same module
+ *   wrote; 0 on success; nonzero refuses the data and leaves the module's
+ *   state untouched. Called only between host steps, never inside an access.
+ * Host resources (files, windows) are never saved: a module rebuilds them
+ * from what it restored (an image name, a head position).                 */
+typedef int (*module_state_size_fn)(void);
+typedef int (*module_state_save_fn)(uint8_t *buffer, int size);
+typedef int (*module_state_load_fn)(const uint8_t *buffer, int size);
+
 #endif /* TESSARY_PLUGIN_H */

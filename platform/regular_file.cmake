@@ -1,0 +1,2 @@
+add_library(tessary_platform_regular_file STATIC ${CMAKE_CURRENT_LIST_DIR}/regular_file.cpp)
+target_include_directories(tessary_platform_regular_file PUBLIC ${PROJECT_SOURCE_DIR})

@@ -370,8 +370,29 @@ struct ISC {
 
 struct CLC { static CPU_INLINE void apply(Core &cpu) { cpu.C = false; } };
 struct SEC { static CPU_INLINE void apply(Core &cpu) { cpu.C = true; } };
-struct CLI { static CPU_INLINE void apply(Core &cpu) { cpu.I = false; } };
-struct SEI { static CPU_INLINE void apply(Core &cpu) { cpu.I = true; } };
+// Both chips poll IRQ before CLI, SEI or PLP changes I: with IRQ asserted,
+// the poll at the end of the instruction still sees the old I, so an IRQ
+// waiting for CLI comes one instruction later, and one arriving with SEI is
+// still taken (with I set on the stack).
+CPU_INLINE void poll_with_old_i(Core &cpu) {
+    if (cpu.state->irq_line) {
+        cpu.state->poll_i = cpu.I;
+        cpu.state->limit = 0;
+    }
+}
+
+struct CLI {
+    static CPU_INLINE void apply(Core &cpu) {
+        poll_with_old_i(cpu);
+        cpu.I = false;
+    }
+};
+struct SEI {
+    static CPU_INLINE void apply(Core &cpu) {
+        poll_with_old_i(cpu);
+        cpu.I = true;
+    }
+};
 struct CLD { static CPU_INLINE void apply(Core &cpu) { cpu.D = false; } };
 struct SED { static CPU_INLINE void apply(Core &cpu) { cpu.D = true; } };
 struct CLV { static CPU_INLINE void apply(Core &cpu) { cpu.V = false; } };
@@ -395,7 +416,12 @@ struct PHP { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.packed_p(tr
 struct PLA { static CPU_INLINE void pull(Core &cpu, uint8_t v) { cpu.A = v; cpu.set_nz(v); } };
 struct PLX { static CPU_INLINE void pull(Core &cpu, uint8_t v) { cpu.X = v; cpu.set_nz(v); } };
 struct PLY { static CPU_INLINE void pull(Core &cpu, uint8_t v) { cpu.Y = v; cpu.set_nz(v); } };
-struct PLP { static CPU_INLINE void pull(Core &cpu, uint8_t v) { cpu.unpack_p(v); } };
+struct PLP {
+    static CPU_INLINE void pull(Core &cpu, uint8_t v) {
+        poll_with_old_i(cpu);
+        cpu.unpack_p(v);
+    }
+};
 
 // ---- Branch conditions -----------------------------------------------------
 

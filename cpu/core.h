@@ -27,8 +27,10 @@ struct Registers {
     uint16_t PC;
     uint8_t A, X, Y, S;
     bool N, V, D, I, Z, C;
-    // A halting opcode, WAI or STP stopped the chip; only a reset restarts it.
+    // A halting NMOS opcode or STP stopped the chip; only a reset restarts it.
     bool halted;
+    // WAI: the chip sleeps until an interrupt line asks for it.
+    bool waiting;
 };
 
 // Status register bits.
@@ -42,7 +44,20 @@ struct CpuState {
     Registers regs;
     uint64_t cycles;   // every cycle since cpuinit
     uint64_t deadline; // the next multiple of rate at which hostloop is due
+    // The instruction loop leaves its fast path once cycles reach this: the
+    // deadline, or 0 when something needs a look between instructions (an
+    // interrupt line, a halted chip). Kept in the record, not the loop, so
+    // that a device raising a line in the middle of an instruction is seen.
+    uint64_t limit;
     uint32_t rate;
+    bool irq_line;    // IRQ held asserted by some device
+    bool nmi_line;    // NMI held asserted
+    bool nmi_pending; // a release-to-assert edge of NMI not yet taken
+    // The I flag the next interrupt poll sees, when CLI, SEI or PLP has just
+    // changed it (-1: the poll sees I as it stands). The chip polls before
+    // those instructions change I, so their effect on IRQ comes one
+    // instruction late.
+    int8_t poll_i;
     tessary_memread_fn memread;
     tessary_memwrite_fn memwrite;
     tessary_hostloop_fn hostloop;
@@ -59,9 +74,8 @@ struct Core {
     uint8_t A, X, Y, S;
     uint8_t n_result, z_result;
     bool V, D, I, C;
-    bool halted;
+    bool halted, waiting;
     uint64_t cycles;
-    uint64_t deadline; // 0 while halted, so the loop drops into its slow path
     CpuState *state;
     tessary_memread_fn memread;
     tessary_memwrite_fn memwrite;
@@ -119,6 +133,7 @@ CPU_INLINE void load_registers(Core &cpu, const Registers &regs) {
     cpu.set_z(regs.Z);
     cpu.C = regs.C;
     cpu.halted = regs.halted;
+    cpu.waiting = regs.waiting;
 }
 
 CPU_INLINE void store_registers(Registers &regs, const Core &cpu) {
@@ -134,13 +149,13 @@ CPU_INLINE void store_registers(Registers &regs, const Core &cpu) {
     regs.Z = cpu.Z();
     regs.C = cpu.C;
     regs.halted = cpu.halted;
+    regs.waiting = cpu.waiting;
 }
 
 CPU_INLINE Core load_core(CpuState &state) {
     Core cpu;
     load_registers(cpu, state.regs);
     cpu.cycles = state.cycles;
-    cpu.deadline = state.regs.halted ? 0 : state.deadline;
     cpu.state = &state;
     cpu.memread = state.memread;
     cpu.memwrite = state.memwrite;

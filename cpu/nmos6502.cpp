@@ -1,5 +1,6 @@
 // cpu6502: the NMOS 6502 of the Apple II Plus, undocumented opcodes included,
 // cycle for cycle and access for access.
+#define CPU_DECODE_TABLE "decode_6502.h"
 #include "run.h"
 
 TESSARY_MODULE_INFO("6502", "NMOS 6502", "nmos6502", "1.00",
@@ -8,4 +9,4 @@ TESSARY_MODULE_INFO("6502", "NMOS 6502", "nmos6502", "1.00",
 
 static cpu::CpuState processor;
 
-TESSARY_CPU_EXPORTS(nmos6502, cpu::Nmos6502, processor)
+TESSARY_CPU_EXPORTS(nmos6502, cpu::Nmos6502, processor);

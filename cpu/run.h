@@ -3,7 +3,10 @@
 #ifndef TESSARY_CPU_RUN_H
 #define TESSARY_CPU_RUN_H
 
+#include "save_state.h"
 #include "shapes.h"
+
+#include <type_traits>
 
 namespace cpu {
 
@@ -14,81 +17,112 @@ inline uint64_t next_deadline(uint64_t deadline, uint32_t rate, uint64_t now) {
     return deadline + ((now - deadline) / rate + 1) * rate;
 }
 
-// Runs until hostloop returns non-zero. The registers live in a local Core;
-// they go back to the record around each hostloop call, where the host may
-// read them, reset the processor or change the rate.
-//
-// Each opcode's code ends with its own check of the hostloop deadline and
-// its own jump through the dispatch table (GCC's labels as values), which
-// the branch predictor learns per opcode, unlike one shared switch jump.
-// The record is a template argument, so it is addressed as the fixed object
-// it is and costs no register.
-template <class Chip, CpuState &state>
-int run() {
-    Core cpu = load_core(state);
-    const void *const *dispatch;
-    if constexpr (Chip::cmos) {
-#define OP(code, shape, mode, ...) &&cmos_##code,
-        static const void *const table[256] = {
-#include "decode_65c02.h"
-        };
-#undef OP
-        dispatch = table;
-    } else {
-#define OP(code, shape, mode, ...) &&nmos_##code,
-        static const void *const table[256] = {
-#include "decode_6502.h"
-        };
-#undef OP
-        dispatch = table;
+// Everything between two instructions that the fast path leaves out: the
+// hostloop call when its cycle has come, the interrupt poll, a chip that
+// stopped or sleeps (which makes no bus cycles while the machine's time goes
+// on). Works on the record; returns nonzero when hostloop stops the run.
+template <class Chip>
+int between_instructions(CpuState &state) {
+    for (;;) {
+        if (state.cycles >= state.deadline) {
+            state.deadline = next_deadline(state.deadline, state.rate, state.cycles);
+            if (state.hostloop() != 0) {
+                state.limit = 0;
+                return 1;
+            }
+        }
+        while (poll_interrupts<Chip>(state)) {
+        }
+        if (!state.regs.halted && !state.regs.waiting)
+            break;
+        if (state.cycles < state.deadline)
+            state.cycles = state.deadline;
     }
-
-#define NEXT_INSTRUCTION                               \
-    do {                                               \
-        if (cpu.cycles >= cpu.deadline) [[unlikely]]   \
-            goto between_instructions;                 \
-        goto *dispatch[cpu.fetch()];                   \
-    } while (0)
-
-    NEXT_INSTRUCTION;
-    if constexpr (Chip::cmos) {
-#define OP(code, shape, mode, ...)           \
-    cmos_##code:                             \
-        shape<Chip, mode, __VA_ARGS__>(cpu); \
-        NEXT_INSTRUCTION;
-#include "decode_65c02.h"
-#undef OP
-    } else {
-#define OP(code, shape, mode, ...)           \
-    nmos_##code:                             \
-        shape<Chip, mode, __VA_ARGS__>(cpu); \
-        NEXT_INSTRUCTION;
-#include "decode_6502.h"
-#undef OP
-    }
-
-between_instructions:
-    // A halted chip does nothing but let the machine's time go on.
-    if (cpu.halted && cpu.cycles < state.deadline)
-        cpu.cycles = state.deadline;
-    if (cpu.cycles >= state.deadline) {
-        state.deadline = next_deadline(state.deadline, state.rate, cpu.cycles);
-        store_core(state, cpu);
-        const int result = state.hostloop();
-        cpu = load_core(state);
-        if (result != 0)
-            return 0;
-    }
-    cpu.deadline = cpu.halted ? 0 : state.deadline;
-    NEXT_INSTRUCTION;
-#undef NEXT_INSTRUCTION
+    state.limit = needs_attention(state) ? 0 : state.deadline;
+    return 0;
 }
 
+// Runs until hostloop returns non-zero. The registers live in a local Core;
+// they go back to the record between instructions whenever the slow path
+// runs, where the host may read them, reset the processor or change the
+// rate. The record is a template argument, so it is addressed as the fixed
+// object it is and costs no register.
+//
+// Each opcode's code ends with its own check of the limit and its own jump
+// to the next opcode's code. With the labels-as-values extension of g++ and
+// clang each of those jumps is an indirect jump of its own, which the branch
+// predictor learns per opcode; elsewhere they all go through one switch.
+// g++ runs the 6502 code about a tenth slower through the switch; clang
+// merges the jumps into one either way.
+#if defined(__GNUC__) && !defined(TESSARY_CPU_SWITCH_DISPATCH)
+#define CPU_DISPATCH_BY_LABEL 1
+#endif
+
+template <class Chip, CpuState &state>
+int run() {
+    Core cpu;
+#if CPU_DISPATCH_BY_LABEL
+#define OP(code, shape, mode, ...) &&op_##code,
+    static const void *const dispatch[256] = {
+#include CPU_DECODE_TABLE
+    };
+#undef OP
+#define DISPATCH(opcode) goto *dispatch[opcode]
+#else
+    uint8_t opcode;
+#define DISPATCH(next)  \
+    do {                \
+        opcode = next;  \
+        goto decode;    \
+    } while (0)
+#endif
+
+#define NEXT_INSTRUCTION                                \
+    do {                                                \
+        if (cpu.cycles >= state.limit) [[unlikely]]     \
+            goto slow_path;                             \
+        DISPATCH(cpu.fetch());                          \
+    } while (0)
+
+    goto boundary; // the first poll and the first instruction fetch
+slow_path:
+    store_core(state, cpu);
+boundary:
+    if (between_instructions<Chip>(state) != 0)
+        return 0;
+    cpu = load_core(state);
+    DISPATCH(cpu.fetch());
+
+#if !CPU_DISPATCH_BY_LABEL
+decode:
+    switch (opcode) {
+#define OP(code, shape, mode, ...) \
+    case code:                     \
+        goto op_##code;
+#include CPU_DECODE_TABLE
+#undef OP
+    }
+#endif
+
+#define OP(code, shape, mode, ...)           \
+    op_##code:                               \
+        shape<Chip, mode, __VA_ARGS__>(cpu); \
+        NEXT_INSTRUCTION;
+#include CPU_DECODE_TABLE
+#undef OP
+#undef NEXT_INSTRUCTION
+#undef DISPATCH
+}
+
+// A reset also forgets an NMI edge not yet taken and ends WAI and STP.
 template <class Chip>
 void reset(CpuState &state) {
     Core cpu = load_core(state);
     reset_sequence<Chip>(cpu);
     store_core(state, cpu);
+    state.nmi_pending = false;
+    state.poll_i = -1;
+    state.limit = 0;
 }
 
 inline void init(CpuState &state, tessary_memwrite_fn memwrite, tessary_memread_fn memread,
@@ -101,11 +135,13 @@ inline void init(CpuState &state, tessary_memwrite_fn memwrite, tessary_memread_
     state.regs.I = true;
     state.rate = 65;
     state.deadline = state.rate;
+    state.poll_i = -1;
 }
 
 inline void set_rate(CpuState &state, int rate) {
     state.rate = rate > 0 ? uint32_t(rate) : 1;
     state.deadline = state.cycles + state.rate;
+    state.limit = 0;
 }
 
 inline int get_p(const CpuState &state) {
@@ -119,12 +155,14 @@ inline void set_p(CpuState &state, int value) {
     load_registers(cpu, state.regs);
     cpu.unpack_p(uint8_t(value));
     store_registers(state.regs, cpu);
+    state.limit = 0;
 }
 
 } // namespace cpu
 
-// Defines the eighteen exports of a processor module, each named
-// <prefix>_<operation>, over the module's one static record.
+// Defines the exports of a processor module, each named
+// <prefix>_<operation>, over the module's one static record: the eighteen
+// operations every processor has, then the interrupt inputs and the state.
 #define TESSARY_CPU_EXPORTS(prefix, Chip, state)                                              \
     TESSARY_EXPORT int prefix##_cpuinit(tessary_memwrite_fn memwrite, tessary_memread_fn memread, \
                                         tessary_hostloop_fn hostloop) {                          \
@@ -153,6 +191,20 @@ inline void set_p(CpuState &state, int value) {
     TESSARY_EXPORT int prefix##_cpugety(void) { return state.regs.Y; }                           \
     TESSARY_EXPORT int prefix##_cpugets(void) { return state.regs.S; }                           \
     TESSARY_EXPORT int prefix##_cpugetp(void) { return cpu::get_p(state); }                      \
-    TESSARY_EXPORT int prefix##_cpugetpc(void) { return state.regs.PC; }
+    TESSARY_EXPORT int prefix##_cpugetpc(void) { return state.regs.PC; }                         \
+    TESSARY_EXPORT int prefix##_cpuirq(int level) { cpu::set_irq_line(state, level); return 0; } \
+    TESSARY_EXPORT int prefix##_cpunmi(int level) { cpu::set_nmi_line(state, level); return 0; } \
+    TESSARY_EXPORT int prefix##_statesize(void) { return cpu::STATE_SIZE; }                      \
+    TESSARY_EXPORT int prefix##_statesave(uint8_t *buffer, int size) {                           \
+        return cpu::save_state<Chip>(state, buffer, size);                                       \
+    }                                                                                             \
+    TESSARY_EXPORT int prefix##_stateload(const uint8_t *buffer, int size) {                     \
+        return cpu::load_state<Chip>(state, buffer, size);                                       \
+    }                                                                                             \
+    static_assert(std::is_same_v<decltype(&prefix##_cpuirq), cpu_line_fn>);                     \
+    static_assert(std::is_same_v<decltype(&prefix##_cpunmi), cpu_line_fn>);                     \
+    static_assert(std::is_same_v<decltype(&prefix##_statesize), module_state_size_fn>);         \
+    static_assert(std::is_same_v<decltype(&prefix##_statesave), module_state_save_fn>);         \
+    static_assert(std::is_same_v<decltype(&prefix##_stateload), module_state_load_fn>)
 
 #endif

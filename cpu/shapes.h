@@ -8,6 +8,7 @@
 
 #include "addressing.h"
 #include "algorithms.h"
+#include "interrupts.h"
 
 #include <type_traits>
 
@@ -138,21 +139,17 @@ CPU_INLINE void ReturnFromInterrupt(Core &cpu) {
     cpu.unpack_p(cpu.pull());
     const uint8_t low = cpu.pull();
     cpu.PC = uint16_t(low | cpu.pull() << 8);
+    // Unlike CLI and PLP, RTI's I counts at once for the poll that ends it.
+    if (cpu.state->irq_line && !cpu.I)
+        cpu.state->limit = 0;
 }
 
-// BRK skips its signature byte, pushes PC and P with B set and goes through
-// $FFFE; the 65C02 also leaves decimal mode.
+// BRK skips its signature byte and enters its handler as an interrupt does,
+// with B set in the pushed P.
 template <class Chip, class Mode, class Op>
 CPU_INLINE void Break(Core &cpu) {
     cpu.fetch();
-    cpu.push(uint8_t(cpu.PC >> 8));
-    cpu.push(uint8_t(cpu.PC));
-    cpu.push(cpu.packed_p(true));
-    cpu.I = true;
-    if constexpr (Chip::cmos)
-        cpu.D = false;
-    const uint8_t low = cpu.read(0xFFFE);
-    cpu.PC = uint16_t(low | cpu.read(0xFFFF) << 8);
+    enter_handler<Chip>(cpu, true, 0xFFFE);
 }
 
 // The NMOS stores SHA, SHX, SHY and TAS: the byte is ANDed with the high
@@ -199,22 +196,26 @@ CPU_INLINE void Halt(Core &cpu) {
     cpu.read(cpu.PC);
     --cpu.PC;
     cpu.halted = true;
-    cpu.deadline = 0;
+    cpu.state->limit = 0;
 }
 
-// WAI and STP (65C02): two idle cycles reading the next byte, then the chip
-// waits. With no interrupt lines only a reset ends either.
+// WAI (65C02): two idle cycles reading the next byte, then the chip sleeps
+// until IRQ (masked or not) or NMI asks for it.
 template <class Chip, class Mode, class Op>
 CPU_INLINE void Wait(Core &cpu) {
     cpu.read(cpu.PC);
     cpu.read(cpu.PC);
-    cpu.halted = true;
-    cpu.deadline = 0;
+    cpu.waiting = true;
+    cpu.state->limit = 0;
 }
 
+// STP (65C02): the same two cycles, then only a reset restarts the chip.
 template <class Chip, class Mode, class Op>
 CPU_INLINE void Stop(Core &cpu) {
-    Wait<Chip, Mode, Op>(cpu);
+    cpu.read(cpu.PC);
+    cpu.read(cpu.PC);
+    cpu.halted = true;
+    cpu.state->limit = 0;
 }
 
 // The reset sequence: two idle reads at PC, three stack reads that move S
@@ -231,6 +232,7 @@ CPU_INLINE void reset_sequence(Core &cpu) {
     if constexpr (Chip::cmos)
         cpu.D = false;
     cpu.halted = false;
+    cpu.waiting = false;
     const uint8_t low = cpu.read(0xFFFC);
     cpu.PC = uint16_t(low | cpu.read(0xFFFD) << 8);
 }

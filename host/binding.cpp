@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/bus.h"
+#include "host/dma.h"
 #include "host/loadexact.h"
 #include "host/output.h"
 #include "platform/dynload.h"
@@ -47,6 +47,24 @@ const RequiredExport kCpuExports[] = {
     CPU_EXPORT(cpugetpc),   CPU_EXPORT(cpugetrate), CPU_EXPORT(cpugetcycles),
 };
 #undef CPU_EXPORT
+
+// Optional exports: looked up by the same names, left null when absent.
+#define EXTRAS_EXPORT(field) {#field, offsetof(ModuleExtras, field)}
+const RequiredExport kExtrasExports[] = {
+    EXTRAS_EXPORT(statesize), EXTRAS_EXPORT(statesave), EXTRAS_EXPORT(stateload),
+    EXTRAS_EXPORT(hostservices),
+};
+#undef EXTRAS_EXPORT
+
+#define SLOT_OPTIONAL(field) {#field, offsetof(SlotEntry, field)}
+const RequiredExport kSlotOptional[] = {
+    SLOT_OPTIONAL(drivestatus), SLOT_OPTIONAL(mount), SLOT_OPTIONAL(overrideranges),
+};
+#undef SLOT_OPTIONAL
+
+#define CPU_OPTIONAL(field) {#field, offsetof(CpuBinding, field)}
+const RequiredExport kCpuOptional[] = {CPU_OPTIONAL(cpuirq), CPU_OPTIONAL(cpunmi)};
+#undef CPU_OPTIONAL
 
 const char *text_or_empty(const char *text) { return text ? text : ""; }
 
@@ -108,6 +126,16 @@ bool bind_exports(void *handle, const ModuleData &data, const char *file_name,
     return true;
 }
 
+// Fills in whichever of `exports` the module has; the others stay null.
+template <std::size_t N>
+void bind_optional(void *handle, const ModuleData &data, const RequiredExport (&exports)[N],
+                   void *binding) {
+    for (const RequiredExport &optional : exports) {
+        void *address = find_prefixed(handle, data, optional.name);
+        std::memcpy(static_cast<char *>(binding) + optional.offset, &address, sizeof address);
+    }
+}
+
 [[noreturn]] void exit_not_a_module(const char *file_name) {
     report_error("%s is not a module\n", file_name);
     unload_console();
@@ -133,6 +161,7 @@ BindResult bind_main_module(Binding &binding, const char *file_name, std::uint32
         unload_cpu();
         std::exit(1);
     }
+    bind_optional(handle, binding.data, kExtrasExports, &binding.extras);
     return BindResult::Bound;
 }
 
@@ -158,6 +187,8 @@ bool link_slot(const char *file_name, int slot) {
     if (type_word(entry.data) != TESSARY_TYPE_SLOT) {
         report_error("%s is not a slot module\n", file_name);
     } else if (bind_exports(handle, entry.data, file_name, kSlotExports, &entry)) {
+        bind_optional(handle, entry.data, kExtrasExports, &entry.extras);
+        bind_optional(handle, entry.data, kSlotOptional, &entry);
         std::uint8_t *preload_buffer = *entry.preload_ptr;
         bool preloaded = !preload_buffer ||
                          loadexact(text_or_empty(*entry.preload_name), *entry.preload_size,
@@ -172,7 +203,7 @@ bool link_slot(const char *file_name, int slot) {
                     report_error("Could not find a '%s' function in %s\n", "dmainit", file_name);
                 } else {
                     std::memcpy(&entry.dmainit, &dmainit, sizeof dmainit);
-                    entry.dmainit(memwrite, memread);
+                    dma_card_init(entry.dmainit);
                     linked = true;
                 }
             } else {
@@ -197,7 +228,9 @@ BindResult bind_console(const char *file_name) {
 }
 
 BindResult bind_cpu(const char *file_name) {
-    return bind_main_module(host.cpu, file_name, TESSARY_TYPE_CPU, "CPU", kCpuExports);
+    BindResult result = bind_main_module(host.cpu, file_name, TESSARY_TYPE_CPU, "CPU", kCpuExports);
+    if (result == BindResult::Bound) bind_optional(host.cpu.handle, host.cpu.data, kCpuOptional, &host.cpu);
+    return result;
 }
 
 void unload_console() {

@@ -1,6 +1,9 @@
 #include "host/bus.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/gameport.h"
 
@@ -156,33 +159,41 @@ int read_expansion_space(int address) {
     return result;
 }
 
+// $0000-$BFFF as the memory switches map it.
+template <bool IIe>
+inline int read_ram(int address) {
+    if constexpr (!IIe) {
+        return host.memory[address];
+    } else {
+        const MachineState &m = host.machine;
+        if (address < 0x0200) return host.memory[address + (m.altzp ? kAux : 0)];
+        if (m.store80 && follows_page2(address)) return host.memory[address + (m.page2 ? kAux : 0)];
+        return host.memory[address + (m.ramrd ? kAux : 0)];
+    }
+}
+
+// $D000-$FFFF: the ROM, or the IIe's built-in language card.
+template <bool IIe>
+inline int read_upper(int address) {
+    if constexpr (!IIe) {
+        return host.rom[address - 0xD000];
+    } else {
+        const MachineState &m = host.machine;
+        if (!m.lc_read) return host.rom[address - 0xC000];
+        return host.memory[language_card_offset(address, m.lc_bank2)];
+    }
+}
+
 template <bool IIe>
 int read_bus(int address) {
     address &= 0xFFFF;
     watch_disk_motor(address);
-    for (int i = 0; i < host.bus.override_count; ++i) {
-        int result = host.bus.read_overrides[i](address);
+    for (unsigned hooks = host.bus.override_hooks_by_page[address >> 8]; hooks; hooks &= hooks - 1) {
+        int result = host.bus.read_overrides[std::countr_zero(hooks)](address);
         if (static_cast<std::int16_t>(result) >= 0) return result;
     }
-    const MachineState &m = host.machine;
-    if (address < 0xC000) {
-        if constexpr (!IIe) {
-            return host.memory[address];
-        } else {
-            if (address < 0x0200) return host.memory[address + (m.altzp ? kAux : 0)];
-            if (m.store80 && follows_page2(address))
-                return host.memory[address + (m.page2 ? kAux : 0)];
-            return host.memory[address + (m.ramrd ? kAux : 0)];
-        }
-    }
-    if (address >= 0xD000) {
-        if constexpr (!IIe) {
-            return host.rom[address - 0xD000];
-        } else {
-            if (!m.lc_read) return host.rom[address - 0xC000];
-            return host.memory[language_card_offset(address, m.lc_bank2)];
-        }
-    }
+    if (address < 0xC000) return read_ram<IIe>(address);
+    if (address >= 0xD000) return read_upper<IIe>(address);
     if constexpr (IIe) {
         if ((address & 0xFFF0) == 0xC080) {
             switch_language_card(address);
@@ -259,8 +270,8 @@ void write_bus(int address, int value) {
         }
     }
     watch_disk_motor(address);
-    for (int i = 0; i < host.bus.override_count; ++i) {
-        if ((host.bus.write_overrides[i](address, value) & 0xFFFF) == 0) return;
+    for (unsigned hooks = host.bus.override_hooks_by_page[address >> 8]; hooks; hooks &= hooks - 1) {
+        if ((host.bus.write_overrides[std::countr_zero(hooks)](address, value) & 0xFFFF) == 0) return;
     }
     const MachineState &m = host.machine;
     if (address < 0xC000) {
@@ -299,6 +310,93 @@ void write_bus(int address, int value) {
     write_io_page<IIe>(address, value);
 }
 
+// ---- The peek: what a read would give, without acting ----
+
+// The keyboard latch as the console holds it; no key before one is bound.
+inline int key_latch() { return host.console.ttykey ? *host.console.ttykey : 0; }
+
+template <bool IIe>
+int peek_io_page(int address) {
+    if (address >= 0xC080) return 0;  // card registers and the language card's switches
+    if (address < 0xC010) return key_latch();
+    if (address < 0xC020) {
+        int key = key_latch() & 0x7F;
+        return IIe && address != 0xC010 ? key | iie_status_bit(address) : key;
+    }
+    if constexpr (IIe) {
+        if (address == 0xC07E) return host.machine.ioudis;
+        if (address == 0xC07F) return host.machine.dhires;
+    }
+    switch (address) {
+    case 0xC061:
+    case 0xC069:
+        return push_button(0) | (IIe ? host.machine.open_apple : 0);
+    case 0xC062:
+    case 0xC06A:
+        return push_button(1) | (IIe ? host.machine.solid_apple : 0);
+    case 0xC064:
+    case 0xC065:
+    case 0xC06C:
+    case 0xC06D:
+        return host.cpu.cpugetcycles ? pdlread(address & 0xFF) : 0;
+    default:
+        return 0;  // the speaker, the display switches, $C070 and the silent rest
+    }
+}
+
+template <bool IIe>
+int peek_expansion_space(int address) {
+    if (address < 0xC800) {
+        int slot_number = (address >> 8) & 7;
+        if (IIe && (host.machine.intcxrom || slot_number == 3)) return host.rom[address & 0x0FFF];
+        const SlotEntry &slot = host.slots[slot_number];
+        return slot.handle ? slot.read256(address) & 0xFF : 0;
+    }
+    if (IIe && host.machine.intcxrom) return host.rom[address - 0xC000];
+    int owner = host.bus.expansion_rom_owner;
+    if (owner == 0) return 0;
+    if (IIe && owner == 3) return host.rom[address & 0x0FFF];
+    const SlotEntry &slot = host.slots[owner];
+    return slot.handle ? slot.read2048(address - 0xC800) & 0xFF : 0xFF;
+}
+
+template <bool IIe>
+int peek_bus(int address) {
+    address &= 0xFFFF;
+    if (address < 0xC000) return read_ram<IIe>(address);
+    if (address >= 0xD000) return read_upper<IIe>(address);
+    if (address >= 0xC100) return peek_expansion_space<IIe>(address);
+    return peek_io_page<IIe>(address);
+}
+
+// ---- Stand-ins for routines not bound yet ----
+
+int no_console_in(int) { return 0; }
+int no_console_out(int, int) { return 0; }
+int no_console_iie() { return 0; }
+std::uint32_t no_cpu_cycles() { return 0; }
+
+// Which hooks each page offers its accesses to. Only when every card in the
+// pass declares its ranges can a page skip a card; one card without the
+// declaration keeps the whole pass on every page, as in the first interface.
+void mark_override_pages(const slot_overrideranges_fn *declared, int count) {
+    std::uint8_t *pages = host.bus.override_hooks_by_page;
+    const std::uint8_t every_hook = static_cast<std::uint8_t>((1u << count) - 1);
+    bool all_declared = true;
+    for (int i = 0; i < count; ++i) all_declared = all_declared && declared[i];
+    std::memset(pages, all_declared ? 0 : every_hook, sizeof host.bus.override_hooks_by_page);
+    if (!all_declared) return;
+    for (int i = 0; i < count; ++i) {
+        TessaryRange ranges[kMaxOverrideRanges];
+        int n = std::clamp(declared[i](ranges, kMaxOverrideRanges), 0, kMaxOverrideRanges);
+        for (int r = 0; r < n; ++r) {
+            if (ranges[r].first > ranges[r].last) continue;
+            for (int page = ranges[r].first >> 8; page <= ranges[r].last >> 8; ++page)
+                pages[page] |= static_cast<std::uint8_t>(1u << i);
+        }
+    }
+}
+
 }  // namespace
 
 int memread_iiplus(int address) { return read_bus<false>(address); }
@@ -322,11 +420,35 @@ void bus_prepare() {
     // In IIe mode slot 0 is the built-in language card's place.
     int lowest = iie ? 1 : 0;
     int count = 0;
+    slot_overrideranges_fn declared[kSlotCount];
     for (int slot = kSlotCount - 1; slot >= lowest; --slot) {
         if (!host.slots[slot].handle) continue;
         host.bus.read_overrides[count] = host.slots[slot].override_rd;
         host.bus.write_overrides[count] = host.slots[slot].override_wr;
+        declared[count] = host.slots[slot].overrideranges;
         ++count;
     }
     host.bus.override_count = count;
+    mark_override_pages(declared, count);
+}
+
+int bus_peek(int address) {
+    return host.machine.iie ? peek_bus<true>(address) : peek_bus<false>(address);
+}
+
+void bus_stand_in() {
+    ConsoleBinding &console = host.console;
+    if (!console.ttyin) console.ttyin = no_console_in;
+    if (!console.ttyout) console.ttyout = no_console_out;
+    if (!console.ttywrite) console.ttywrite = no_console_out;
+    if (!console.ttyiie) console.ttyiie = no_console_iie;
+    if (!host.cpu.cpugetcycles) host.cpu.cpugetcycles = no_cpu_cycles;
+}
+
+void bus_release_console() {
+    ConsoleBinding &console = host.console;
+    console.ttyin = no_console_in;
+    console.ttyout = no_console_out;
+    console.ttywrite = no_console_out;
+    console.ttyiie = no_console_iie;
 }

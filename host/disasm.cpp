@@ -265,7 +265,7 @@ const Opcode optable[256] = {
 
 namespace {
 
-int read_byte(int address) { return memread(address & 0xFFFF) & 0xFF; }
+int read_byte(int address) { return bus_peek(address & 0xFFFF); }
 
 }  // namespace
 

@@ -23,5 +23,5 @@ inline constexpr std::size_t kDisasmLineSize = 64;
 
 // Writes the line for the instruction at `address` (no newline) into `line`
 // and returns the address of the next one, modulo 65536. The bytes are
-// fetched with memread, with all its side effects.
+// looked at with bus_peek: disassembling never changes the machine.
 int disasm(char *line, int address);

@@ -2,10 +2,25 @@
 
 const JoystickDriver kPlatformJoystick = {joystick_device_count, joystick_get_position};
 
+namespace {
+
+// Machine cycles per unit of a paddle's reading. The real machine's paddle
+// timer runs about 11 microseconds per unit, the time of one pass of the
+// monitor's PREAD loop, so PREAD counts 0-255 across the whole travel.
+constexpr std::uint32_t kCyclesPerPaddleUnit = 11;
+
+// A stick at rest, no button held.
+constexpr JoystickPosition kCentred = {32768, 32768, 32768, 0};
+
+}  // namespace
+
 void joyinit(const JoystickDriver *driver) {
     GamePort &port = host.gameport;
     port.driver = driver;
     port.joypresent = 0;
+    // Without a joystick the paddles stay as a centred stick reads, so a
+    // program sees no movement rather than a stick held up and to the left.
+    port.position = kCentred;
     unsigned devices = driver->device_count();
     if (devices == 0) return;
     bool first = driver->get_position(0, &port.position) != kJoystickUnplugged;
@@ -28,11 +43,11 @@ void pdltrigger() {
 int pdlread(int low_address) {
     const GamePort &port = host.gameport;
     unsigned axis = (low_address & 1) ? port.pdly : port.pdlx;
-    // One cycle per unit of the top byte: 0-255 cycles. The whole 32-bit
-    // difference is compared, so a timer read long after its trigger has
-    // expired instead of seeming to run again when a 16-bit count wraps.
+    // The top byte of the axis is the reading. The whole 32-bit difference
+    // is compared, so a timer read long after its trigger has expired instead
+    // of seeming to run again when a 16-bit count wraps.
     std::uint32_t elapsed = host.cpu.cpugetcycles() - port.pdltime;
-    return elapsed < (axis >> 8) ? 0x80 : 0x00;
+    return elapsed < (axis >> 8) * kCyclesPerPaddleUnit ? 0x80 : 0x00;
 }
 
 int push_button(int button) {

@@ -6,7 +6,8 @@
 // The platform's joystick layer.
 extern const JoystickDriver kPlatformJoystick;
 
-// Detects the joystick, once, at start-up.
+// Detects the joystick, once, at start-up. Without one the paddles read as a
+// centred stick and the buttons as released.
 void joyinit(const JoystickDriver *driver);
 
 // Refreshes the position record from the detected joystick. Without one the

@@ -20,6 +20,14 @@ struct ModuleData {
     const char *const *copr;
 };
 
+// The optional exports every kind of module may have (null: not offered).
+struct ModuleExtras {
+    module_state_size_fn statesize;
+    module_state_save_fn statesave;
+    module_state_load_fn stateload;
+    module_hostservices_fn hostservices;
+};
+
 struct SlotEntry {
     void *handle;  // null: the slot is empty
     ModuleData data;
@@ -36,6 +44,10 @@ struct SlotEntry {
     slot_deinit_fn deinit;
     slot_dmainit_fn dmainit;  // bound only for a card whose init asked for DMA
     slot_config_fn config;
+    ModuleExtras extras;
+    slot_drivestatus_fn drivestatus;
+    slot_mount_fn mount;
+    slot_overrideranges_fn overrideranges;
 };
 
 struct ConsoleBinding {
@@ -49,6 +61,7 @@ struct ConsoleBinding {
     tty_deinit_fn ttydeinit;
     tty_init_fn ttyinit;
     tty_loop_fn ttyloop;
+    ModuleExtras extras;
 };
 
 struct CpuBinding {
@@ -59,6 +72,8 @@ struct CpuBinding {
     cpu_set_fn cpuseta, cpusetx, cpusety, cpusets, cpusetp, cpusetpc, cpusetrate;
     cpu_void_fn cpugeta, cpugetx, cpugety, cpugets, cpugetp, cpugetpc, cpugetrate;
     cpu_cycles_fn cpugetcycles;
+    ModuleExtras extras;
+    cpu_line_fn cpuirq, cpunmi;
 };
 
 struct BusState {
@@ -68,6 +83,10 @@ struct BusState {
     int override_count;
     slot_override_rd_fn read_overrides[kSlotCount];
     slot_override_wr_fn write_overrides[kSlotCount];
+    // Per page of the address space, bit i set: hook i above may claim an
+    // access there. Every bit is set for every page unless all the cards
+    // declared their ranges (overrideranges).
+    std::uint8_t override_hooks_by_page[256];
     // The dispatch of the machine's mode, chosen once at start-up.
     tessary_memread_fn read;
     tessary_memwrite_fn write;
@@ -75,9 +94,10 @@ struct BusState {
 
 // Where the pacing reads the time; the platform clock in the program.
 struct PacingClock {
+    void (*prepare)();  // once, before the first step
     std::int64_t (*now)();
     std::int64_t (*frequency)();
-    void (*yield)();
+    void (*sleep_until)(std::int64_t deadline);
 };
 
 struct StepState {
@@ -85,8 +105,10 @@ struct StepState {
     bool tracing;
     bool pacing_suspended;   // the slot 6 disk motor runs: no pacing
     bool motor_acceleration; // lets $C0E9 suspend the pacing
-    std::uint8_t speed_factor;
-    std::int64_t next_deadline;  // clock ticks
+    std::uint32_t steps_per_second;  // the pacing target; 0: unpaced
+    std::int64_t frame_ticks;     // clock ticks of one frame at the target
+    int frame_steps;              // paced steps since the last look at the clock
+    std::int64_t frame_deadline;  // clock time by which those steps are due
     const PacingClock *clock;
     // Present slots' loop hooks in ascending slot order (slot 0 left out in
     // IIe mode), built once at start-up.
@@ -109,6 +131,12 @@ struct GamePort {
     const JoystickDriver *driver;
 };
 
+// The IRQ and NMI lines: bit n set while source n holds the line.
+struct InterruptLines {
+    std::uint32_t irq_sources;
+    std::uint32_t nmi_sources;
+};
+
 struct Host {
     MachineState machine;
     SlotEntry slots[kSlotCount];
@@ -117,6 +145,7 @@ struct Host {
     BusState bus;
     StepState step;
     GamePort gameport;
+    InterruptLines interrupts;
     std::uint8_t rom[TESSARY_ROM_SIZE];
     alignas(64) std::uint8_t memory[TESSARY_MEMORY_SIZE];
 };

@@ -1,42 +1,40 @@
 #include "host/loadexact.h"
 
 #include <errno.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "host/output.h"
+#include "platform/regular_file.h"
 
 namespace {
 
-void report_system_error(const char *file_name, int error) {
-    report_error("%s: %s\n", file_name, std::strerror(error));
-}
-
-// A directory opens for reading on Linux but has no size to speak of.
-bool is_directory(std::FILE *file) {
-    struct stat info;
-    return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+// The system's reason; a FIFO, device or socket in place of the file (which
+// the opener refuses rather than block on) gets a plain one of its own.
+void report_open_error(const char *file_name, int error) {
+    if (error == EINVAL || error == ENXIO)
+        report_error("%s: Not a regular file (a FIFO, device or socket cannot be loaded)\n",
+                     file_name);
+    else
+        report_error("%s: %s\n", file_name, std::strerror(error));
 }
 
 }  // namespace
 
 int loadexact(const char *file_name, unsigned long size, void *buffer, bool quiet) {
-    std::FILE *file = std::fopen(file_name, "rb");
+    std::FILE *file = fopen_regular_file(file_name, "rb", nullptr);
     if (!file) {
-        report_system_error(file_name, errno);
+        report_open_error(file_name, errno);
         return -1;
     }
     long length = -1;
-    if (is_directory(file)) {
-        errno = EISDIR;
-    } else if (std::fseek(file, 0, SEEK_END) == 0) {
+    if (std::fseek(file, 0, SEEK_END) == 0) {
         length = std::ftell(file);
         if (length >= 0 && std::fseek(file, 0, SEEK_SET) != 0) length = -1;
     }
     if (length < 0) {
-        report_system_error(file_name, errno);
+        report_error("%s: %s\n", file_name, std::strerror(errno));
         std::fclose(file);
         return -1;
     }

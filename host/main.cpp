@@ -3,6 +3,8 @@
 #include "host/startup.h"
 
 int main() {
-    // -1 (no usable console or CPU) leaves the process with status 255.
+    // 0 after a normal run, 128 + the signal's number after one ended by
+    // SIGINT, SIGTERM or SIGHUP; -1 (no usable console or CPU) leaves the
+    // process with status 255.
     return run_tessary();
 }

@@ -2,7 +2,8 @@
 #pragma once
 
 // Runs the machine; returns the process's exit status: 0 after a normal
-// run, -1 when there is no usable console or CPU module.
+// run, 128 + the signal's number after a run ended by a signal, -1 when
+// there is no usable console or CPU module.
 int run_tessary();
 
 // Start-up's texts, as the banner prints them.

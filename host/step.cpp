@@ -2,11 +2,12 @@
 
 #include <cstdio>
 
+#include "host/save_state.h"
 #include "host/signals.h"
 #include "host/trace.h"
 #include "platform/clock.h"
 
-const PacingClock kPlatformClock = {clock_now, clock_frequency, clock_yield};
+const PacingClock kPlatformClock = {clock_prepare, clock_now, clock_frequency, clock_sleep_until};
 
 namespace {
 
@@ -40,6 +41,12 @@ int hostloop() {
     case TTY_RESET:
         hostreset();
         break;
+    case TTY_SAVE_STATE:
+        save_machine_state();
+        break;
+    case TTY_LOAD_STATE:
+        restore_machine_state();
+        break;
     default:
         if (code >= TTY_CONFIG_SLOT0 && code < TTY_CONFIG_SLOT0 + kSlotCount) {
             const SlotEntry &slot = host.slots[code - TTY_CONFIG_SLOT0];
@@ -52,16 +59,22 @@ int hostloop() {
 
 void throttle() {
     StepState &step = host.step;
+    if (step.steps_per_second == 0) return;
+    // The clock is looked at once a frame: the machine runs up to one frame
+    // ahead of it, then sleeps until that frame is due. Deadlines follow one
+    // another, so a late wake-up is made good by the next frame.
+    if (++step.frame_steps < kScanlinesPerFrame) return;
+    step.frame_steps = 0;
     const PacingClock &clock = *step.clock;
+    step.frame_deadline += step.frame_ticks;
     std::int64_t now = clock.now();
-    std::int64_t frequency = clock.frequency();
-    // A step lasts about 32 microseconds, far below what a sleep can hit.
-    while (now < step.next_deadline) {
-        now = clock.now();
-        clock.yield();
+    if (now < step.frame_deadline) {
+        clock.sleep_until(step.frame_deadline);
+    } else if (now - step.frame_deadline > step.frame_ticks) {
+        // More than a frame behind: the host could not keep up. Count afresh
+        // from now rather than race to make the lost time up.
+        step.frame_deadline = now;
     }
-    // Counted from the end of the wait: a slow step is never made up.
-    step.next_deadline = now + frequency / (std::int64_t{kStepsPerSecond} * step.speed_factor);
 }
 
 void hostreset() {
@@ -73,10 +86,16 @@ void hostreset() {
     }
     MachineState &m = host.machine;
     if (m.iie) {
-        // IOUDIS, the apple keys and the language card keep their state.
+        // IOUDIS and the apple keys keep their state.
         m.altzp = m.ramwrt = m.ramrd = m.intcxrom = 0;
         m.hires = m.page2 = m.mixed = m.text = 0;
         m.altcharset = m.col80 = m.dhires = m.store80 = m.an3 = m.slotc3rom = 0;
+        // The real IIe's reset sets the built-in language card to read ROM,
+        // write RAM, bank 2 (as two reads of $C081 would), so the processor
+        // takes the ROM's reset vector whatever a program had selected.
+        m.lc_read = SWITCH_OFF;
+        m.lc_write = SWITCH_ON;
+        m.lc_bank2 = SWITCH_ON;
     }
     host.cpu.cpureset();
 }
@@ -84,11 +103,21 @@ void hostreset() {
 void step_start(const PacingClock *clock) {
     StepState &step = host.step;
     step.clock = clock;
-    step.speed_factor = 1;
-    step.next_deadline = 0;
     step.pacing_suspended = false;
     step.motor_acceleration = true;
     step.tracing = false;
+    clock->prepare();
+    step_set_rate(kStepsPerSecond);
+}
+
+void step_set_rate(std::uint32_t steps_per_second) {
+    StepState &step = host.step;
+    step.steps_per_second = steps_per_second;
+    step.frame_ticks =
+        steps_per_second ? step.clock->frequency() * kScanlinesPerFrame / steps_per_second : 0;
+    // The first frame is counted from the first look at the clock.
+    step.frame_steps = 0;
+    step.frame_deadline = 0;
 }
 
 void step_prepare() {

@@ -1,16 +1,36 @@
 #include "platform/clock.h"
 
-#include <sched.h>
+#include <errno.h>
+#include <sys/prctl.h>
 #include <time.h>
 
-// Nanoseconds of CLOCK_MONOTONIC: never set back, and fine enough for the
-// step deadline, which is about 31800 ns apart.
+namespace {
+
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+
+// Down from Linux's 50 microseconds, so that a frame's sleep ends on time.
+constexpr unsigned long kTimerSlackNanoseconds = 1000;
+
+}  // namespace
+
+void clock_prepare() { prctl(PR_SET_TIMERSLACK, kTimerSlackNanoseconds, 0, 0, 0); }
+
+// Nanoseconds of CLOCK_MONOTONIC: never set back, and read through the vDSO,
+// so a reading costs no system call.
 std::int64_t clock_now() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
 }
 
-std::int64_t clock_frequency() { return 1000000000; }
+std::int64_t clock_frequency() { return kNanosecondsPerSecond; }
 
-void clock_yield() { sched_yield(); }
+void clock_sleep_until(std::int64_t deadline) {
+    struct timespec until;
+    until.tv_sec = static_cast<time_t>(deadline / kNanosecondsPerSecond);
+    until.tv_nsec = static_cast<long>(deadline % kNanosecondsPerSecond);
+    // An absolute deadline: a signal's interruption resumes the same sleep
+    // (a quit signal is seen at the next step, at most a frame later).
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}

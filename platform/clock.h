@@ -1,8 +1,12 @@
-// A monotonic clock fine enough to pace the machine's 32-microsecond steps,
-// and a processor yield for the busy wait between them.
+// A monotonic clock for pacing the machine, and a sleep until a moment of
+// that clock: the host sleeps between frames instead of spinning.
 #pragma once
 
 #include <cstdint>
+
+// Makes this thread's timed sleeps wake close to their deadline (Linux
+// otherwise lets a sleep run up to 50 microseconds long). Once, before pacing.
+void clock_prepare();
 
 // Current reading of the monotonic clock, in ticks.
 std::int64_t clock_now();
@@ -10,5 +14,5 @@ std::int64_t clock_now();
 // Ticks per second of clock_now.
 std::int64_t clock_frequency();
 
-// Lets any other ready thread run before the caller continues.
-void clock_yield();
+// Sleeps until clock_now reaches `deadline`; returns at once when it has.
+void clock_sleep_until(std::int64_t deadline);

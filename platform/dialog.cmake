@@ -7,6 +7,7 @@ find_package(X11 REQUIRED)
 
 add_library(tessary_platform_dialog STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_signal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_terminal_session.cpp

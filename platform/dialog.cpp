@@ -6,6 +6,7 @@
 
 #include "platform/dialog.h"
 #include "platform/dialog_backend.h"
+#include "platform/dialog_signal.h"
 
 static const DialogTestBackend *test_backend;
 
@@ -32,6 +33,7 @@ static void report_no_backend(const char *what) {
 
 int dialog_run(const DialogTemplate *tmpl, DialogHandler handler, void *context) {
     if (test_backend) return test_backend->run(tmpl, handler, context);
+    DialogSignalWatch watch;
     switch (dialog_choose_backend()) {
     case DialogBackendKind::Window: return window_dialog_run(tmpl, handler, context);
     case DialogBackendKind::Terminal: return terminal_dialog_run(tmpl, handler, context);
@@ -48,6 +50,7 @@ void dialog_message_box(const char *caption, const char *text, MessageIcon icon)
         test_backend->message_box(caption, text, icon);
         return;
     }
+    DialogSignalWatch watch;
     switch (dialog_choose_backend()) {
     case DialogBackendKind::Window: window_message_box(caption, text, icon); return;
     case DialogBackendKind::Terminal: terminal_message_box(caption, text, icon); return;

@@ -11,6 +11,7 @@
 
 #include "platform/dialog_backend.h"
 #include "platform/dialog_layout.h"
+#include "platform/dialog_signal.h"
 #include "platform/dialog_terminal.h"
 #include "platform/dialog_text.h"
 
@@ -387,12 +388,13 @@ int terminal_dialog_run(const DialogTemplate *tmpl, DialogHandler handler, void 
     lay_out(&t);
     handler(&t.dialog, kDialogOpening, context);
     while (!t.ended && t.window) {
-        draw(&t);
-        int key = wgetch(t.window);
+        if (!dialog_quit_requested()) draw(&t);
+        int key = dialog_quit_requested() ? ERR : wgetch(t.window);
         if (key == KEY_RESIZE) {
             lay_out(&t);
         } else if (key == ERR) {
-            // The terminal went away: nobody can answer any more.
+            // The terminal went away or the program is asked to quit (the
+            // signal breaks into the read): nobody will answer any more.
             send_command(&t, kDialogCancel);
             if (!t.ended) break;
         } else {
@@ -462,7 +464,7 @@ void terminal_show_message(const char *caption, const char *text, MessageIcon ic
         mvwchgat(w, height - 2, std::max(1, (width - 6) / 2), 6, A_REVERSE, 0, nullptr);
         curs_set(0);
         wrefresh(w);
-        int key = wgetch(w);
+        int key = dialog_quit_requested() ? ERR : wgetch(w);
         if (key == 27) {
             // Swallow the key of an Alt combination; Escape alone dismisses too.
             wtimeout(w, 0);

@@ -27,6 +27,7 @@
 
 #include "platform/dialog_backend.h"
 #include "platform/dialog_layout.h"
+#include "platform/dialog_signal.h"
 #include "platform/dialog_text.h"
 #include "platform/dialog_window.h"
 
@@ -338,7 +339,10 @@ int window_dialog_run(const DialogTemplate *tmpl, DialogHandler handler, void *c
     handler(&w.dialog, kDialogOpening, context);
     if (!w.ended) {
         w.window->show();
-        while (!w.ended && w.window->shown()) Fl::wait();
+        // A quit signal breaks into the wait (select returns EINTR); the
+        // timeout only bounds how long a missed wake-up could last.
+        while (!w.ended && w.window->shown() && !dialog_quit_requested()) Fl::wait(0.25);
+        if (!w.ended && dialog_quit_requested()) send_command(&w, kDialogCancel);
     }
     dispose(w.window);
     return w.ended ? w.result : kDialogCancel;
@@ -382,7 +386,7 @@ void window_show_message(Fl_Window *owner, const char *caption, const char *text
     else
         window->position(std::max(0, (Fl::w() - width) / 2), std::max(0, (Fl::h() - height) / 2));
     window->show();
-    while (window->shown()) Fl::wait();
+    while (window->shown() && !dialog_quit_requested()) Fl::wait(0.25);
     dispose(window);
 }
 
@@ -436,7 +440,11 @@ bool window_choose_file(bool save, const FileFilter *filters, int filter_count, 
     chooser.filter_value(0);
     for (;;) {
         chooser.show();
-        while (chooser.shown()) Fl::wait();
+        while (chooser.shown() && !dialog_quit_requested()) Fl::wait(0.25);
+        if (dialog_quit_requested()) {
+            chooser.hide();
+            return false;
+        }
         const char *chosen = chooser.value();
         if (!chosen || !*chosen) return false;
         FileCheck check = check_chosen_file(chosen, flags, path_size);

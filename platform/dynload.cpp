@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dynload_elf.h"
+
 namespace {
 
 struct ModuleDirectory {
@@ -17,9 +19,13 @@ struct ModuleDirectory {
 
 ModuleDirectory module_directory;
 
-bool is_regular_file(const char *path) {
+enum class Found { Nothing, Directory, File, Special };
+
+Found what_is_at(const char *path) {
     struct stat info;
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+    if (stat(path, &info) != 0) return Found::Nothing;
+    if (S_ISDIR(info.st_mode)) return Found::Directory;
+    return S_ISREG(info.st_mode) ? Found::File : Found::Special;
 }
 
 void copy_reason(char *reason, std::size_t reason_size, const char *text) {
@@ -38,7 +44,12 @@ bool open_first_existing(const char *folder, const char *name, void **handle, ch
         int length = folder[0] ? std::snprintf(path, sizeof path, "%s/%s%s", folder, name, suffix)
                                : std::snprintf(path, sizeof path, "%s%s", name, suffix);
         if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) continue;
-        if (!is_regular_file(path)) continue;
+        Found found = what_is_at(path);
+        // A folder of the module's name is no module; the search goes on.
+        if (found == Found::Nothing || found == Found::Directory) continue;
+        // A short or foreign file would crash or confuse the loader: it is
+        // looked at first (a FIFO or device is refused there too).
+        if (!elf_module_check(path, reason, reason_size)) return true;
         // The path always holds a '/', so dlopen takes it as a file and searches nothing.
         *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (!*handle) copy_reason(reason, reason_size, dlerror());

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog_signal.h"
 #include "platform/dialog_terminal.h"
 #include "platform/dialog_text.h"
 
@@ -187,7 +188,7 @@ bool terminal_choose_file(bool save, const FileFilter *filters, int filter_count
     bool chosen = false;
     for (;;) {
         draw(c);
-        int key = wgetch(c.window);
+        int key = dialog_quit_requested() ? ERR : wgetch(c.window);
         int count = static_cast<int>(c.entries.size());
         if (key == 27) {
             wtimeout(c.window, 0);

@@ -1,2 +1,3 @@
 add_library(tessary_platform_profile STATIC ${CMAKE_CURRENT_LIST_DIR}/profile.cpp)
 target_include_directories(tessary_platform_profile PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(tessary_platform_profile PUBLIC tessary_platform_regular_file)

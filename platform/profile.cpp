@@ -3,9 +3,12 @@
 // Reading follows the classic private-profile reader: section and key names
 // match without regard to case, surrounding blanks are dropped, one pair of
 // matching quotes around a value is removed, and the value is cut at 255
-// characters. Writing rewrites one line and keeps every other byte of the
-// file, then swaps the new file in with rename() so that a crash can never
-// leave a half-written configuration behind.
+// characters; a UTF-8 byte-order mark, as some editors save one, is skipped.
+// Writing rewrites one line and keeps every other byte of the file (the mark
+// too), then swaps the new file in with rename() so that a crash can never
+// leave a half-written configuration behind. Only a regular file (or a link
+// to one) is read or replaced: a FIFO or device named tessary.ini would block
+// or be swallowed.
 #include "platform/profile.h"
 
 #include <cerrno>
@@ -17,13 +20,19 @@
 #include <string_view>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/regular_file.h"
 
 namespace {
 
 constexpr std::size_t kValueMax = 255;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kTempInfix = ".tmp";
 
 struct Line {
     std::string text;    // without its line ending
@@ -68,8 +77,9 @@ bool key_line(std::string_view line, std::string_view &key, std::string_view &va
     return !key.empty();
 }
 
-bool read_lines(const char *path, std::vector<Line> &lines) {
-    std::FILE *f = std::fopen(path, "rb");
+// The file's lines; `mark` receives its byte-order mark, if it has one.
+bool read_lines(const char *path, std::vector<Line> &lines, std::string *mark = nullptr) {
+    std::FILE *f = fopen_regular_file(path, "rb", nullptr);
     if (!f) return false;
     std::string content;
     char chunk[4096];
@@ -77,6 +87,10 @@ bool read_lines(const char *path, std::vector<Line> &lines) {
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, n);
     std::fclose(f);
     std::size_t start = 0;
+    if (std::string_view(content).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        start = kByteOrderMark.size();
+        if (mark) *mark = kByteOrderMark;
+    }
     while (start < content.size()) {
         std::size_t nl = content.find('\n', start);
         Line line;
@@ -107,6 +121,31 @@ std::size_t copy_out(std::string_view value, char *out, std::size_t out_size) {
     return n;
 }
 
+// A process killed while writing leaves "<file>.tmp<pid>" behind. Such files
+// of processes that are gone are removed; a live writer's file is its own.
+void remove_stale_temporaries(const char *target) {
+    std::string_view whole = target;
+    std::size_t slash = whole.rfind('/');
+    std::string folder = slash == std::string_view::npos ? "." : std::string(whole.substr(0, slash + 1));
+    std::string prefix = std::string(slash == std::string_view::npos ? whole : whole.substr(slash + 1));
+    prefix += kTempInfix;
+    DIR *dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent *entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+        std::string_view digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos || digits.size() > 9)
+            continue;
+        pid_t writer = static_cast<pid_t>(std::atol(std::string(digits).c_str()));
+        if (writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH) continue;
+        std::string leftover = (slash == std::string_view::npos ? "" : folder) + std::string(name);
+        struct stat st;
+        if (lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(leftover.c_str());
+    }
+    closedir(dir);
+}
+
 // Writes `content` next to `path` and renames it over `path`.
 bool replace_file(const char *path, const std::string &content) {
     // Write through a symbolic link to the file it names, not over the link.
@@ -126,7 +165,8 @@ bool replace_file(const char *path, const std::string &content) {
         mode = st.st_mode & 07777;
     }
 
-    std::string temp = std::string(target) + ".tmp" + std::to_string(getpid());
+    remove_stale_temporaries(target);
+    std::string temp = std::string(target) + std::string(kTempInfix) + std::to_string(getpid());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const char *p = content.data();
@@ -190,7 +230,8 @@ bool profile_write_string(const char *section, const char *key, const char *valu
         return false;
     }
     std::vector<Line> lines;
-    if (!read_lines(path, lines) && errno != ENOENT) return false;
+    std::string mark;
+    if (!read_lines(path, lines, &mark) && errno != ENOENT) return false;
 
     // New lines follow the file's own line ending.
     std::string ending = "\n";
@@ -235,14 +276,19 @@ bool profile_write_string(const char *section, const char *key, const char *valu
         }
     }
 
-    std::string content;
+    std::string content = mark;
     for (const Line &line : lines) content += line.text + line.ending;
     return replace_file(path, content);
 }
 
 bool profile_config_path(char *out, std::size_t out_size) {
-    char cwd[1024];
-    if (!getcwd(cwd, sizeof cwd)) return false;
-    int n = std::snprintf(out, out_size, "%s/%s", cwd, kConfigFileName);
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) {
+        int n = std::snprintf(out, out_size, "%s/%s", cwd, kConfigFileName);
+        if (n > 0 && static_cast<std::size_t>(n) < out_size) return true;
+    }
+    // A folder whose name is too long for the buffer (or cannot be found)
+    // still holds the file; the run never changes its folder.
+    int n = std::snprintf(out, out_size, "%s", kConfigFileName);
     return n > 0 && static_cast<std::size_t>(n) < out_size;
 }

@@ -19,11 +19,13 @@ std::size_t profile_get_string(const char *section, const char *key, const char 
 // Sets `key` in `section` to `value`. Every other line of the file stays as
 // it was; a missing key is added at the end of its section, a missing section
 // at the end of the file. The file is replaced atomically (a temporary file,
-// then rename), so it is never seen half written. Returns false, with errno
-// set, when the file could not be written.
+// then rename), so it is never seen half written; temporary files left by a
+// writer that was killed are removed. Returns false, with errno set, when the
+// file could not be written (or is not a regular file).
 bool profile_write_string(const char *section, const char *key, const char *value,
                           const char *path);
 
-// Builds "<current directory>/tessary.ini" into `out`. Returns false when the
-// current directory is unknown or the result does not fit.
+// Builds "<current directory>/tessary.ini" into `out`; when the folder's name
+// cannot be had or does not fit, the plain relative "tessary.ini" (the run
+// never changes its folder). Returns false only when not even that fits.
 bool profile_config_path(char *out, std::size_t out_size);

@@ -34,12 +34,16 @@ int open_regular_file(const char *path, int flags, const char **why, unsigned mo
     // open; O_NOCTTY keeps a terminal device from becoming ours.
     int fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
-        set_why(why, errno == EISDIR ? kDirectory : std::strerror(errno));
+        int error = errno;
+        // ENXIO: a FIFO opened for writing that nobody reads.
+        set_why(why, error == EISDIR ? kDirectory : error == ENXIO ? kNotRegular : std::strerror(error));
+        errno = error;
         return -1;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        bool directory = S_ISDIR(info.st_mode);
+    bool known = fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        bool directory = known && S_ISDIR(info.st_mode);
         ::close(fd);
         set_why(why, directory ? kDirectory : kNotRegular);
         errno = directory ? EISDIR : EINVAL;

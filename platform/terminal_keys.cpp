@@ -55,6 +55,9 @@ Step character_key(int used, int character, uint16_t modifiers) {
     case 0x1B:
         return key_step(used, 0x1B, kVkEscape, modifiers);
     default:
+        // The other control bytes are typed with Ctrl held.
+        if (character < 0x20)
+            modifiers |= kKeyLeftCtrl;
         return key_step(used, static_cast<uint8_t>(character), kVkNone, modifiers);
     }
 }

@@ -10,7 +10,8 @@
 //
 // Terminals report presses only: every record is one press. Alt is always
 // reported as the left Alt key, Ctrl as the left Ctrl key; terminals do not
-// tell the two sides apart.
+// tell the two sides apart. A control byte other than Backspace, Tab, Return
+// and Escape (which a terminal sends for those keys) comes with Ctrl.
 #pragma once
 
 #include <cstdint>

@@ -22,10 +22,11 @@ std::uint32_t cycles() { return 0; }
 unsigned no_joysticks() { return 0; }
 int unplugged(unsigned, JoystickPosition *) { return kJoystickUnplugged; }
 const JoystickDriver kNoJoystick = {no_joysticks, unplugged};
+void no_preparation() {}
 std::int64_t zero_clock() { return 0; }
 std::int64_t clock_rate() { return 1000000000; }
-void no_yield() {}
-const PacingClock kStillClock = {zero_clock, clock_rate, no_yield};
+void no_sleep(std::int64_t) {}
+const PacingClock kStillClock = {no_preparation, zero_clock, clock_rate, no_sleep};
 
 void set_up(bool iie, int cards) {
     host_clear();

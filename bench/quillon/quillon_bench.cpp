@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -94,9 +95,30 @@ void BM_TtyloopWithNothingToDo(benchmark::State &state) {
 }
 BENCHMARK(BM_TtyloopWithNothingToDo);
 
-// The console brings the terminal up to date once every 32 ttyloop calls;
-// each benchmark iteration below is one such period.
-constexpr int kShowPeriod = 32;
+// The machine waits for a key: one frame of ttyloop calls with nothing to
+// draw, one look at the input among them. "core_percent" is the share of
+// one core this takes at 60 frames a second (ClockRate=Normal); Double
+// runs 120.
+void BM_IdleFrame(benchmark::State &state) {
+    std::vector<uint8_t> memory(TESSARY_MEMORY_SIZE);
+    ConsoleOnPty pty(memory);
+    const Console &c = pty.console();
+    for (int i = 0; i < 262; ++i)
+        c.loop(); // the first flush sends the whole blank screen
+    struct timespec start, end;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for (auto _ : state)
+        for (int i = 0; i < 262; ++i)
+            benchmark::DoNotOptimize(c.loop());
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
+    state.counters["core_percent"] = seconds / static_cast<double>(state.iterations()) * 60.0 * 100.0;
+}
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+// The console brings the terminal up to date once a frame, every 262
+// ttyloop calls; each benchmark iteration below is one such period.
+constexpr int kShowPeriod = 262;
 
 void run_period(const Console &c) {
     for (int i = 0; i < kShowPeriod; ++i)
@@ -124,8 +146,9 @@ void BM_FullTextRedrawSent(benchmark::State &state) {
 }
 BENCHMARK(BM_FullTextRedrawSent)->Unit(benchmark::kMicrosecond);
 
-// A display switch access whose redraw changes nothing: the 1024 offsets are
-// drawn into the wanted screen and the flush finds no cell to send.
+// A display switch access whose redraw changes nothing: at the next look at
+// the terminal the 1024 offsets are drawn into the wanted screen and the
+// flush finds no cell to send. One iteration is one frame.
 void BM_FullTextRedrawUnchanged(benchmark::State &state) {
     std::vector<uint8_t> memory(TESSARY_MEMORY_SIZE);
     ConsoleOnPty pty(memory);
@@ -134,13 +157,13 @@ void BM_FullTextRedrawUnchanged(benchmark::State &state) {
     run_period(c);
     for (auto _ : state) {
         c.in(0x51);
-        benchmark::DoNotOptimize(c.loop());
+        run_period(c);
     }
 }
 BENCHMARK(BM_FullTextRedrawUnchanged)->Unit(benchmark::kMicrosecond);
 
 // A program printing: one text byte changes on every ttyloop call, for one
-// period of 32 calls.
+// frame.
 void BM_PrintingAtEveryCall(benchmark::State &state) {
     std::vector<uint8_t> memory(TESSARY_MEMORY_SIZE);
     ConsoleOnPty pty(memory);
@@ -180,7 +203,7 @@ void BM_KeyLatency(benchmark::State &state) {
 BENCHMARK(BM_KeyLatency)->Unit(benchmark::kMicrosecond);
 
 // For scale: the one system call a look at the input costs, on an empty
-// terminal. ttyloop makes it once every 32 calls.
+// terminal. ttyloop makes it once a frame.
 void BM_EmptyTerminalRead(benchmark::State &state) {
     int master, slave;
     openpty(&master, &slave, nullptr, nullptr, nullptr);

@@ -86,6 +86,13 @@ int lcard_override_rd(int address) {
     return card.ram[ram_offset(address)];
 }
 
+// The card lays its RAM over $D000-$FFFF and nothing else.
+int lcard_overrideranges(TessaryRange *ranges, int max) {
+    if (max < 1) return 0;
+    ranges[0] = {0xD000, 0xFFFF};
+    return 1;
+}
+
 int lcard_override_wr(int address, int value) {
     address &= 0xFFFF;
     if (address < 0xD000) return -1;

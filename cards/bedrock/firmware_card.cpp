@@ -2,7 +2,6 @@
 // switched in by an even and out by an odd offset of the slot's I/O range.
 #include "firmware_card.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -21,16 +20,20 @@ FirmwareCard card;
 
 int firmware_init(void) {
     load_settings();
-    std::size_t bytes = 0;
-    if (!load_rom(card.rom_filename, &bytes)) {
-        std::fprintf(stderr, "%s: %s\n", card.rom_filename, std::strerror(errno));
+    long size = 0;
+    const char *why = "";
+    if (!load_rom(card.rom_filename, &size, &why)) {
+        std::fprintf(stderr, "%s: %s\n", card.rom_filename, why);
         return TESSARY_FAIL;
     }
-    // Any size is taken; say so, since the missing part of the ROM is zero.
-    if (bytes != kRomSize) {
-        std::fprintf(stderr, "bedrock: %s: %s than %zu bytes; using the first %zu\n",
-                     card.rom_filename, bytes < kRomSize ? "shorter" : "longer", kRomSize,
-                     bytes);
+    // Any size is taken, but never without a word: a short ROM leaves zeros
+    // at the top, where the reset vector is; a long one loses its end.
+    if (size != static_cast<long>(kRomSize)) {
+        std::fprintf(stderr,
+                     size < static_cast<long>(kRomSize)
+                         ? "bedrock: %s: %ld bytes, not %zu; the rest of the ROM stays zero\n"
+                         : "bedrock: %s: %ld bytes, not %zu; only the first %zu are used\n",
+                     card.rom_filename, size, kRomSize, kRomSize);
     }
     std::printf("bedrock: Initialized with firmware file '%s'\n", card.rom_filename);
     card.engaged = false;
@@ -73,3 +76,10 @@ int firmware_override_rd(int address) {
 }
 
 int firmware_override_wr(int, int) { return -1; }
+
+// Its ROM covers $D000-$FFFF; nothing else is ever claimed.
+int firmware_overrideranges(TessaryRange *ranges, int max) {
+    if (max < 1) return 0;
+    ranges[0] = {0xD000, 0xFFFF};
+    return 1;
+}

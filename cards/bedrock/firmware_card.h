@@ -23,6 +23,7 @@ TESSARY_EXPORT int firmware_read2048(int offset);
 TESSARY_EXPORT int firmware_write2048(int offset, int value);
 TESSARY_EXPORT int firmware_override_rd(int address);
 TESSARY_EXPORT int firmware_override_wr(int address, int value);
+TESSARY_SLOT_EXPORT(firmware, overrideranges);
 
 namespace bedrock {
 
@@ -42,10 +43,13 @@ struct FirmwareCard {
 
 extern FirmwareCard card;
 
-// rom_file.cpp. Reads up to 12288 bytes of the file into the card's ROM;
-// bytes the file does not supply keep what they held. False with errno set
-// when the file cannot be opened or is a directory.
-bool load_rom(const char *name, std::size_t *bytes_read);
+// rom_file.cpp. Reads up to 12288 bytes of a regular file into the card's
+// ROM and gives the file's size; bytes the file does not supply keep what
+// they held. False, with the reason in `*why`, when the file cannot be
+// opened or is not a regular file (a directory, a FIFO, a device).
+bool load_rom(const char *name, long *file_size, const char **why);
+// The size of a regular file, or -1 with the reason in `*why`.
+long rom_file_size(const char *name, const char **why);
 
 // settings.cpp: the "bedrock" section of the configuration file.
 void load_settings();

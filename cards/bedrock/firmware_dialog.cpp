@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "firmware_card.h"
 
@@ -46,21 +45,6 @@ void refuse(Dialog *dialog, const std::string &text) {
     dialog_message(dialog, kCaption, text.c_str(), MessageIcon::Warning);
 }
 
-// The file's length, or -1 with errno set when it cannot be opened.
-long rom_file_length(const char *name) {
-    std::FILE *file = std::fopen(name, "rb");
-    if (file == nullptr) return -1;
-    struct stat info;
-    long length = -1;
-    if (fstat(fileno(file), &info) != 0) length = -1;
-    else if (S_ISDIR(info.st_mode)) errno = EISDIR;
-    else if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    int saved = errno;
-    std::fclose(file);
-    errno = saved;
-    return length;
-}
-
 void accept(Dialog *dialog) {
     // These two count at once, even if the file is refused below.
     card.disengage_on_reset = dialog_is_checked(dialog, kDisengageBox);
@@ -72,11 +56,13 @@ void accept(Dialog *dialog) {
         refuse(dialog, "The file name is longer than 259 characters.");
         return;
     }
-    long length = rom_file_length(name);
+    const char *why = "";
+    long length = rom_file_size(name, &why);
     if (length < 0) {
+        int error = errno;
         char text[kNameMax + 200];
         std::snprintf(text, sizeof text, "The file '%s' could not be opened:\n\n%s ($%04X)", name,
-                      std::strerror(errno), errno);
+                      why, error);
         refuse(dialog, text);
         return;
     }
@@ -92,13 +78,14 @@ void accept(Dialog *dialog) {
 // The configured file is read again whatever the dialog did. If it has gone
 // since, the card keeps the ROM it has and the machine runs on.
 void reload_rom() {
-    std::size_t bytes = 0;
-    if (load_rom(card.rom_filename, &bytes)) return;
+    long size = 0;
+    const char *why = "";
+    if (load_rom(card.rom_filename, &size, &why)) return;
     char text[kNameMax + 200];
     std::snprintf(text, sizeof text,
                   "'RomFilename' data inconsistency: the file '%s' could not be opened (%s).\n\n"
                   "The card keeps the ROM it had.",
-                  card.rom_filename, std::strerror(errno));
+                  card.rom_filename, why);
     dialog_message_box(kCaption, text, MessageIcon::Error);
 }
 

@@ -45,13 +45,24 @@ uint16_t buffer_byte_address(int i) {
     return static_cast<uint16_t>(card.buffer_address + i);
 }
 
-void copy_buffer_to_memory(const StorageUnit &unit) {
+void copy_buffer_to_memory(StorageUnit &unit) {
     for (int i = 0; i < kBlockSize; ++i) card.host_memwrite(buffer_byte_address(i), unit.buffer[i]);
 }
 
 void copy_memory_to_buffer(StorageUnit &unit) {
     for (int i = 0; i < kBlockSize; ++i)
         unit.buffer[i] = static_cast<uint8_t>(card.host_memread(buffer_byte_address(i)));
+}
+
+// A READ into the card's own registers would, through the host's bus, write
+// a command while this one runs; the card ignores register writes during a
+// transfer and answers the command with an I/O error instead.
+uint8_t transfer(void (*move)(StorageUnit &), StorageUnit &unit) {
+    card.transferring = true;
+    card.reentered = false;
+    move(unit);
+    card.transferring = false;
+    return card.reentered ? kIoError : kNoError;
 }
 
 void run_command(int command) {
@@ -63,23 +74,24 @@ void run_command(int command) {
     }
     bool have_dma = card.host_memwrite != nullptr && card.host_memread != nullptr;
     switch (command) {
-    case kStatus:
-        unit->block = status_blocks(*unit);
+    case kStatus: {
+        uint16_t blocks = 0;
+        card.error = status_blocks(*unit, &blocks);
+        if (card.error == kNoError) unit->block = blocks;
         break;
+    }
     case kRead:
         card.error = read_block(*unit);
-        if (card.error == kNoError) {
-            if (have_dma) copy_buffer_to_memory(*unit);
-            else card.error = kIoError;
-        }
+        if (card.error != kNoError) break;
+        card.error = have_dma ? transfer(copy_buffer_to_memory, *unit) : kIoError;
         break;
     case kWrite:
         if (!have_dma) {
             card.error = kIoError;
             break;
         }
-        copy_memory_to_buffer(*unit);
-        card.error = write_block(*unit);
+        card.error = transfer(copy_memory_to_buffer, *unit);
+        if (card.error == kNoError) card.error = write_block(*unit);
         break;
     case kFormat:
         card.error = format_unit(*unit);
@@ -89,16 +101,20 @@ void run_command(int command) {
 
 }  // namespace
 
+// The same library named in two slots is one card with two windows on it:
+// the first init opens the units, the last deinit closes them, and nothing
+// in between closes or deletes anything.
 int massstor_init(void) {
-    for (StorageUnit &unit : card.units) close_unit(unit);  // a second slot's init
+    if (card.slots++ > 0) return TESSARY_WANTS_DMA;
     card.unit = 0;
     card.buffer_address = 0;
     card.scratch = 0;
     card.error = kNoError;
+    card.transferring = false;
     load_unit_names();
-    for (StorageUnit &unit : card.units) {
-        unit.block = 0;
-        open_unit(unit);
+    for (int i = 0; i < kUnitCount; ++i) {
+        card.units[i].block = 0;
+        open_unit(card.units[i], unit_key(i));
     }
     return TESSARY_WANTS_DMA;
 }
@@ -110,6 +126,7 @@ int massstor_dmainit(tessary_memwrite_fn memwrite, tessary_memread_fn memread) {
 }
 
 int massstor_deinit(void) {
+    if (card.slots > 0 && --card.slots > 0) return TESSARY_OK;
     for (StorageUnit &unit : card.units) close_unit(unit);
     save_unit_names();
     return TESSARY_OK;
@@ -135,6 +152,10 @@ int massstor_read16(int address) {
 }
 
 int massstor_write16(int address, int value) {
+    if (card.transferring) {
+        card.reentered = true;
+        return TESSARY_OK;
+    }
     StorageUnit *unit = selected_unit();
     uint8_t byte = static_cast<uint8_t>(value);
     card.error = kNoError;

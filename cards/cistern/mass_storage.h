@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/types.h>
 
 #include "tessary/plugin.h"
 
@@ -35,16 +36,23 @@ inline constexpr int kMaxBlocks = 65535;
 inline constexpr uint8_t kNoError = 0x00;
 inline constexpr uint8_t kIoError = 0x27;
 inline constexpr uint8_t kNoDevice = 0x28;
+inline constexpr uint8_t kWriteProtected = 0x2B;
 
 struct StorageUnit {
     char image_name[kNameMax + 1];
     bool name_refused;      // configured name did not fit: keep the user's text
     int file = -1;          // descriptor, -1 when the unit has no image
-    int64_t size;           // bytes when opened; FORMAT sets the full size
+    int64_t size;           // image bytes when opened; FORMAT sets the full size
+    int64_t data_offset;    // file offset of block 0 (a 2IMG header comes first)
+    bool fixed_length;      // 2IMG: the data ends at `size`; blocks past it are not ours
+    bool write_protected;   // read-only file or a locked 2IMG image
+    dev_t device;           // the very file opened, for the delete-empty rule
+    ino_t inode;
     uint16_t block;         // block register while this unit is selected
     uint8_t buffer[kBlockSize];
     bool buffer_valid;      // buffer holds `block`, read from the file
-    bool received_writes;   // a WRITE reached the file: never delete it
+    bool received_writes;   // a WRITE or FORMAT reached the file: never delete it
+    long failures;          // failed transfers since opened; the first is reported
 };
 
 struct MassStorageCard {
@@ -55,16 +63,33 @@ struct MassStorageCard {
     StorageUnit units[kUnitCount];
     tessary_memwrite_fn host_memwrite;
     tessary_memread_fn host_memread;
+    int slots;              // slots this library was started in (init minus deinit)
+    bool transferring;      // a command is moving its block through the bus
+    bool reentered;         // ...and the bus brought a register write back to us
 };
 
 extern MassStorageCard card;
 
-// storage_unit.cpp: the file side of one unit.
-void open_unit(StorageUnit &unit);
-// Closes the file; deletes it when it is still an empty regular file that
-// was empty when opened and never received a block.
+// image_layout.cpp: where the blocks of an image file lie.
+struct ImageLayout {
+    int64_t data_offset;
+    int64_t data_length;
+    bool fixed_length;
+    bool locked;
+};
+// Raw block images (.hdv, .po, any other name) are blocks from offset 0 to
+// the end of the file; a 2IMG image (.2mg) is laid out by its header. Returns
+// null, or why the file is refused.
+const char *find_image_layout(int file, int64_t file_size, const char *name,
+                              ImageLayout *layout);
+
+// storage_unit.cpp: the file side of one unit. `key` names the unit in
+// messages ("Drive1").
+void open_unit(StorageUnit &unit, const char *key);
+// Closes the file; deletes it when it is the very file opened, was empty
+// then, is empty still and never received a block.
 void close_unit(StorageUnit &unit);
-uint16_t status_blocks(const StorageUnit &unit);
+uint8_t status_blocks(const StorageUnit &unit, uint16_t *blocks);
 uint8_t read_block(StorageUnit &unit);     // fills buffer unless buffer_valid
 uint8_t write_block(StorageUnit &unit);    // writes buffer to `block`
 uint8_t format_unit(StorageUnit &unit);
@@ -72,5 +97,6 @@ uint8_t format_unit(StorageUnit &unit);
 // settings.cpp: the "cistern" section of the configuration file.
 void load_unit_names();
 void save_unit_names();
+const char *unit_key(int unit);  // "Drive1", "Drive2", or "" for units 2 and 3
 
 }  // namespace cistern

@@ -45,6 +45,8 @@ void load_unit_names() {
     }
 }
 
+const char *unit_key(int unit) { return unit < 2 ? kNamedUnits[unit].key : ""; }
+
 void save_unit_names() {
     char path[1024];
     if (!profile_config_path(path, sizeof path)) {

@@ -10,6 +10,10 @@
         .setcpu "6502"
 
 iorts        = $FF58        ; monitor routine that is a bare RTS
+cout         = $FDED        ; monitor character output
+monz         = $FF69        ; monitor command loop
+scan_page    = $00          ; pointer to the slot ROM the scan looks at next
+own_page     = $3C          ; pointer to our own slot ROM
 boot_slot16  = $2B          ; slot*16, as the boot scan leaves it
 pd_command   = $42          ; ProDOS driver parameters
 pd_unit      = $43
@@ -44,6 +48,8 @@ boot:
         lda     $0100,x         ; $Cs
         plp
         tax
+        stx     own_page+1
+        stx     scan_page+1
         asl     a
         asl     a
         asl     a
@@ -61,6 +67,8 @@ boot:
         lda     #$00
         sta     pd_block
         sta     pd_block+1
+        sta     own_page
+        sta     scan_page
 
         ; Call the driver so that its RTS lands on boot_enter: push
         ; boot_enter-1, then driver-1, and "return" into the driver.
@@ -75,8 +83,42 @@ boot:
         rts
 
 boot_enter:
+        bcs     no_boot_block
         ldx     boot_slot16     ; the boot block expects X = slot*16
         jmp     $0801
+
+; Block 0 could not be read (no image, an empty one): say so, then go on
+; with the boot scan at the next slot down, as the system ROM would have,
+; and end in the monitor when no card below can start the machine.
+no_boot_block:
+        ldy     #<message
+show:   lda     (own_page),y
+        beq     scan
+        jsr     cout
+        iny
+        bne     show
+scan:   dec     scan_page+1
+        lda     scan_page+1
+        cmp     #$C1
+        bcc     to_monitor
+        ldy     #5              ; the ID bytes at $n05, $n03, $n01 are ours too
+same_id:
+        lda     (scan_page),y
+        cmp     (own_page),y
+        bne     scan
+        dey
+        dey
+        bpl     same_id
+        jmp     (scan_page)
+to_monitor:
+        jmp     monz
+
+        ; The screen shows normal characters with bit 7 set.
+        .repeat 96, c
+        .charmap $20 + c, $A0 + c
+        .endrepeat
+message:
+        .byte   "NO BOOT", $8D, 0
 
 ; ProDOS block driver entry ($CsFF points here).
 driver:
@@ -163,6 +205,7 @@ done:
 failed:
         sec
         rts
+
 
         .res    $FC - (* - boot), $00
         .byte   $00, $00        ; block count: ask with STATUS

@@ -28,6 +28,13 @@ constexpr FileFilter kFilters[] = {
     {"All Files (*.*)", "*.*"},
 };
 
+// The dialog that is open, for failures of the printer file while it is.
+Dialog *open_dialog;
+
+void show_in_dialog(const char *text) {
+    if (open_dialog) dialog_message(open_dialog, kCaption, text, MessageIcon::Warning);
+}
+
 void browse(Dialog *dialog) {
     char path[kNameMax + 1] = "";
     if (dialog_save_file(dialog, kFilters, 2, kPathMustExist, path, sizeof path))
@@ -59,6 +66,8 @@ const DialogTemplate kLptDialog = {
 void lpt_dialog_handler(Dialog *dialog, int command, void *) {
     switch (command) {
     case kDialogOpening:
+        open_dialog = dialog;
+        card.show_failure = show_in_dialog;
         dialog_set_text(dialog, kFileEdit, card.lpt_file);
         dialog_set_checked(dialog, kLinefeedBox, card.add_linefeeds);
         break;
@@ -72,4 +81,9 @@ void lpt_dialog_handler(Dialog *dialog, int command, void *) {
 
 }  // namespace ribbon
 
-int lpt_config(void) { return dialog_run(&ribbon::kLptDialog, ribbon::lpt_dialog_handler, nullptr); }
+int lpt_config(void) {
+    int result = dialog_run(&ribbon::kLptDialog, ribbon::lpt_dialog_handler, nullptr);
+    ribbon::card.show_failure = nullptr;
+    ribbon::open_dialog = nullptr;
+    return result;
+}

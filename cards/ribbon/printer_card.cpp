@@ -35,18 +35,15 @@ int lpt_deinit(void) {
 }
 
 // Every machine reset flushes what was printed so far.
-int lpt_reset(void) {
-    if (card.output == nullptr) return TESSARY_OK;
-    return std::fflush(card.output) == 0 ? TESSARY_OK : TESSARY_FAIL;
-}
+int lpt_reset(void) { return flush_output() ? TESSARY_OK : TESSARY_FAIL; }
 
 int lpt_loop(uint32_t) { return TESSARY_OK; }
 
 int lpt_write16(int address, int value) {
-    if ((address & 0x0F) != 0 || card.output == nullptr) return TESSARY_OK;
-    int c = value & 0x7F;
-    std::fputc(c, card.output);
-    if (c == '\r' && card.add_linefeeds) std::fputc('\n', card.output);
+    if ((address & 0x0F) != 0) return TESSARY_OK;
+    uint8_t c = value & 0x7F;
+    print_byte(c);
+    if (c == '\r' && card.add_linefeeds) print_byte('\n');
     return TESSARY_OK;
 }
 

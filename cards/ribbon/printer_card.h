@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "tessary/plugin.h"
 
@@ -27,18 +26,29 @@ TESSARY_EXPORT int lpt_override_wr(int address, int value);
 namespace ribbon {
 
 inline constexpr int kNameMax = 259;  // characters of the output file name
+inline constexpr int kPendingMax = 4096;  // printed bytes held before they are written
 
 struct PrinterCard {
     char lpt_file[kNameMax + 1];
     bool add_linefeeds;
-    std::FILE *output;  // lpt_file opened for appending, or null
+    int output = -1;  // lpt_file opened for appending, or -1
+    uint8_t pending[kPendingMax];
+    int pending_count;
+    bool failure_reported;  // for the file open now: later failures only count
+    long bytes_lost;        // since that report
+    // While the dialog is open, failures are shown in it as well.
+    void (*show_failure)(const char *text);
 };
 
 extern PrinterCard card;
 
-// printer_output.cpp: the output file. Opening says on standard error when
-// the file cannot be opened, so printing is never lost without a word.
+// printer_output.cpp: the output file: a regular file (appended to), a
+// device, or a FIFO to another program, never waited on. Printing is never
+// lost without a word: the first failure of each file opened is reported on
+// standard error, and the bytes lost after it are counted when it closes.
 void open_output();
+void print_byte(uint8_t c);
+bool flush_output();  // false when printed text was lost
 void close_output();
 
 // settings.cpp: the "ribbon" section of the configuration file.

@@ -1,5 +1,6 @@
 // Printer settings in the "ribbon" section of the configuration file.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 

@@ -2,8 +2,12 @@
 // two drives, their image names and the card's ROM page.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
+
+#include "disk_image.h"
 
 namespace spindle {
 
@@ -40,16 +44,40 @@ struct WriteCollector {
     uint8_t nibbles[kDataFieldNibbles];
 };
 
+// An image file as the drives use it: its whole contents in memory, read
+// once when it is opened. Both drives naming the same file share one, so
+// what one writes the other reads at once.
+struct OpenImage {
+    int fd;               // -1: the slot is free
+    int users;            // drives holding it
+    bool read_only;       // the file could only be opened for reading
+    dev_t device;
+    ino_t inode;
+    std::size_t size;
+    ImageLayout layout;
+    uint32_t dirty_from, dirty_to;  // bytes changed since the file was last written
+    int failed_writes;
+    char name[kNameSize];
+    uint8_t bytes[kLargestImage];
+};
+
 struct DiskDrive {
     int32_t sector;    // image sector whose nibbles are handed out
     int32_t track;     // (halftrack + 1) / 2, recomputed when the head moves
     uint8_t nibbles[1024];  // 387 nibbles and a 0 end mark
     uint8_t *cursor;   // next nibble; null: no sector prepared
-    FILE *image;       // null: empty drive
+    OpenImage *image;  // null: empty drive
     uint32_t phases;   // bit p: stepper phase p on
     int32_t halftrack; // 0 .. 140
-    bool write_protected;    // the image could only be opened for reading
+    bool write_protected;    // read-only file or an image locked by its maker
     int32_t address_sector;  // image sector of the address field last read or written
+    // The track under the head; null when the image has none there.
+    uint8_t *track_bytes;
+    uint32_t track_length;   // Nibbles: nibbles; Bits: bits
+    uint32_t track_offset;   // file offset of track_bytes
+    uint32_t position;       // Nibbles, Bits: the next nibble or bit under the head
+    uint8_t latch;           // Bits: the data latch as it shifts
+    uint8_t zero_run;        // Bits: cells in a row without a flux transition
 };
 
 struct DiskController {
@@ -62,7 +90,12 @@ struct DiskController {
 
 struct SpindleState {
     DiskController controller;
+    OpenImage images[kDriveCount];
+    uint32_t noise;  // the read amplifier's random pulses
     char drive_names[kDriveCount][kNameSize];
+    // A configured name too long for its buffer: the drive stays empty and
+    // the user's text stays in the configuration file.
+    bool name_refused[kDriveCount];
     char config_path[kConfigPathSize];
     uint8_t boot_rom[256];
 };
@@ -80,20 +113,37 @@ int access_soft_switch(int offset, int written);
 
 // head_stepping.cpp: after a phase change on `drive`.
 void step_head(DiskDrive &drive);
+// Finds the image's track under the head (after a step or a disk change).
+void find_track(DiskDrive &drive);
 
 // nibble_stream.cpp
 int next_nibble(DiskDrive &drive);
 void build_sector_nibbles(DiskDrive &drive);
 void read_image_sector(DiskDrive &drive, int track, int image_sector, uint8_t out[kSectorSize]);
 
+// bit_stream.cpp: tracks of nibble and bit images, and the noise a head
+// reads where there is no track.
+int next_track_nibble(DiskDrive &drive);
+void write_track_nibble(DiskDrive &drive, uint8_t nibble, bool self_sync);
+int noise_nibble();
+
 // disk_writes.cpp
 void begin_writing();
 void collect_written_nibble(uint8_t nibble);
+// Puts what the selected drive wrote into its file (leaving write mode).
+void finish_writing();
 
-// drive_images.cpp
-// 0, or the errno of the failed open (the drive is then empty).
-int open_drive_image(int drive);
+// image_files.cpp
+enum class OpenResult { Opened, NoName, Missing, Refused };
+// Opens the drive's named image; on Missing or Refused the drive is empty
+// and `why` ends the sentence that starts with the name.
+OpenResult open_drive_image(int drive, Refusal &why);
 void close_drive_image(int drive);
+// Writes changed bytes to the image file at once; false after a failure.
+bool store_image_bytes(OpenImage &image, uint32_t offset, const uint8_t *data, uint32_t length);
+// Marks bytes changed in memory, written by flush_image.
+void mark_image_dirty(OpenImage &image, uint32_t from, uint32_t to);
+void flush_image(OpenImage &image);
 
 // drive_config.cpp
 void read_drive_names();

@@ -1,9 +1,8 @@
-// Disk writes: the nibbles a program writes are searched for address and
-// data fields as the disk would record them; each complete data field with a
-// good checksum goes into the image at the sector under the head, at once.
-#include <cerrno>
-#include <cstring>
-
+// Disk writes. On a sector image the nibbles a program writes are searched
+// for address and data fields as the disk would record them; each complete
+// data field with a good checksum goes into the image at the sector under
+// the head, at once. Nibble and bit images take the nibbles themselves, in
+// place on the track, and reach the file when write mode ends.
 #include "disk_state.h"
 #include "gcr.h"
 
@@ -32,27 +31,26 @@ void take_written_address(DiskDrive &drive, const uint8_t *nibbles) {
 
 void write_image_sector(DiskDrive &drive, const uint8_t *data) {
     int image_sector = drive.address_sector;
-    long offset = (static_cast<long>(drive.track) * kSectorsPerTrack + image_sector) * kSectorSize;
-    if (std::fseek(drive.image, offset, SEEK_SET) != 0 ||
-        std::fwrite(data, 1, kSectorSize, drive.image) != kSectorSize ||
-        std::fflush(drive.image) != 0) {
-        int drive_number = static_cast<int>(&drive - g_spindle.controller.drives) + 1;
-        std::fprintf(stderr, "Disk ][: drive %d: could not write track %d sector %d of %s: %s\n",
-                     drive_number, drive.track, image_sector,
-                     g_spindle.drive_names[drive_number - 1], std::strerror(errno));
-        return;
-    }
+    OpenImage &image = *drive.image;
+    store_image_bytes(image, sector_offset(image.layout, drive.track, kSectorSkew[image_sector]), data, kSectorSize);
     // The field just written has passed under the head: the stream goes on
-    // after it, and the sector shows the new data when it comes round.
-    if (drive.cursor && drive.sector == image_sector) {
-        build_sector_nibbles(drive);
-        drive.cursor = drive.nibbles + kSectorNibbles;
+    // after it, and the sector shows the new data when it comes round. A
+    // drive reading the same image there sees the new data at once.
+    for (DiskDrive &reader : g_spindle.controller.drives) {
+        if (reader.image != &image || !reader.cursor || reader.track != drive.track ||
+            reader.sector != image_sector)
+            continue;
+        long at = reader.cursor - reader.nibbles;
+        build_sector_nibbles(reader);
+        reader.cursor = &reader == &drive ? reader.nibbles + kSectorNibbles : reader.nibbles + at;
     }
 }
 
 void take_written_data(DiskDrive &drive, const uint8_t *nibbles) {
     uint8_t data[kSectorSize];
     if (!drive.image || drive.write_protected || drive.address_sector == kNoSector) return;
+    // A track the image does not have is never written: the image keeps its size.
+    if (drive.image->layout.kind != ImageKind::Sectors || !drive.track_bytes) return;
     if (!decode_6and2(nibbles, data)) return;
     write_image_sector(drive, data);
 }
@@ -64,9 +62,18 @@ void begin_writing() {
     g_spindle.controller.written.count = 0;
 }
 
+void finish_writing() {
+    DiskDrive &drive = selected_drive();
+    if (drive.image) flush_image(*drive.image);
+}
+
 void collect_written_nibble(uint8_t nibble) {
     WriteCollector &w = g_spindle.controller.written;
     DiskDrive &drive = selected_drive();
+    // An $FF between fields is a sync byte, which write loops stretch to ten
+    // cells; one inside a field is data.
+    if (drive.image && drive.image->layout.kind != ImageKind::Sectors)
+        write_track_nibble(drive, nibble, w.field == WriteField::Gap && nibble == 0xFF);
     switch (w.field) {
     case WriteField::Gap:
         if (nibble == 0xD5) w.field = WriteField::PrologueD5;

@@ -25,7 +25,7 @@ const DialogControl kControls[] = {
 };
 
 const FileFilter kImageFilters[] = {
-    {"Disk Images (*.DSK, *.NIB)", "*.DSK,*.NIB"},
+    {"Disk Images (*.DSK, *.DO, *.PO, *.NIB, *.WOZ, *.2MG)", "*.DSK,*.DO,*.PO,*.NIB,*.WOZ,*.2MG"},
     {"All Files (*.*)", "*.*"},
 };
 
@@ -53,16 +53,18 @@ void apply_names(Dialog *dialog) {
             return;
         }
     }
-    // Both drives are closed and opened again, even with an unchanged name;
-    // the heads stay where they are.
+    // Both drives are closed and opened again, even with an unchanged name,
+    // so a file replaced meanwhile is read afresh; the heads stay where they are.
+    for (int d = 0; d < kDriveCount; ++d) close_drive_image(d);
     for (int d = 0; d < kDriveCount; ++d) {
-        close_drive_image(d);
+        // A name refused at start-up keeps its place in the file until one is chosen here.
+        if (std::strcmp(g_spindle.drive_names[d], names[d]) != 0) g_spindle.name_refused[d] = false;
         std::memcpy(g_spindle.drive_names[d], names[d], std::strlen(names[d]) + 1);
-        int error = open_drive_image(d);
-        if (error != 0) {
-            char text[kNameSize + 200];
-            std::snprintf(text, sizeof text, "Drive %d: %s: %s.\nThe drive is empty.", d + 1,
-                          names[d], std::strerror(error));
+        Refusal why;
+        OpenResult result = open_drive_image(d, why);
+        if (result == OpenResult::Missing || result == OpenResult::Refused) {
+            char text[kNameSize + sizeof why.text + 40];
+            std::snprintf(text, sizeof text, "Drive %d: %s %s.\nThe drive is empty.", d + 1, names[d], why.text);
             dialog_message(dialog, kCaption, text, MessageIcon::Warning);
         }
     }

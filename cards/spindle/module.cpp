@@ -1,5 +1,4 @@
 // spindle: the Disk ][ interface card with two drives, as a slot card module.
-#include <cerrno>
 #include <cstring>
 
 #include "disk_state.h"
@@ -45,14 +44,14 @@ TESSARY_EXPORT int brindledisk_init(void) {
     }
     read_drive_names();
     std::memset(&g_spindle.controller, 0, sizeof g_spindle.controller);
+    g_spindle.noise = 0x2545F491u;
     for (int d = 0; d < kDriveCount; ++d) {
         DiskDrive &drive = g_spindle.controller.drives[d];
         drive.address_sector = kNoSector;
         // A missing image is an empty drive; anything else is worth a word.
-        int error = open_drive_image(d);
-        if (error != 0 && error != ENOENT)
-            std::fprintf(stderr, "Disk ][: drive %d: %s: %s\n", d + 1, g_spindle.drive_names[d],
-                         std::strerror(error));
+        Refusal why;
+        if (open_drive_image(d, why) == OpenResult::Refused)
+            std::fprintf(stderr, "Disk ][: drive %d: %s %s\n", d + 1, g_spindle.drive_names[d], why.text);
     }
     std::memcpy(g_spindle.boot_rom, kBootRomImage, sizeof g_spindle.boot_rom);
     std::memcpy(g_spindle.boot_rom + kDelayCall, kNoDelay, sizeof kNoDelay);

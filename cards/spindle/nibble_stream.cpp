@@ -1,5 +1,6 @@
-// The nibble stream: the sectors of the track under the head, built from the
-// image one at a time as the disk software reads them.
+// The nibble stream: for a sector image, the sectors of the track under the
+// head, built one at a time as the disk software reads them; nibble and bit
+// images hand out their own tracks (bit_stream.cpp).
 #include <cstring>
 
 #include "disk_state.h"
@@ -9,7 +10,6 @@ namespace spindle {
 
 namespace {
 
-constexpr uint8_t kVolume = 254;
 constexpr int kAddressGap = 16;
 constexpr int kDataGap = 8;
 
@@ -28,24 +28,21 @@ uint8_t *put3(uint8_t *out, uint8_t a, uint8_t b, uint8_t c) {
 }  // namespace
 
 void read_image_sector(DiskDrive &drive, int track, int image_sector, uint8_t out[kSectorSize]) {
-    long offset = (static_cast<long>(track) * kSectorsPerTrack + image_sector) * kSectorSize;
-    size_t got = 0;
-    if (std::fseek(drive.image, offset, SEEK_SET) == 0)
-        got = std::fread(out, 1, kSectorSize, drive.image);
-    // Past the end of a short image the disk reads as zeros.
-    std::memset(out + got, 0, kSectorSize - got);
+    const OpenImage &image = *drive.image;
+    std::memcpy(out, image.bytes + sector_offset(image.layout, track, kSectorSkew[image_sector]), kSectorSize);
 }
 
 void build_sector_nibbles(DiskDrive &drive) {
     uint8_t physical = kSectorSkew[drive.sector];
+    uint8_t volume = drive.image->layout.volume;
     uint8_t track = static_cast<uint8_t>(drive.track);
     uint8_t *out = drive.nibbles;
     out = put(out, 0xFF, kAddressGap);
     out = put3(out, 0xD5, 0xAA, 0x96);
-    encode_4and4(kVolume, out);
+    encode_4and4(volume, out);
     encode_4and4(track, out + 2);
     encode_4and4(physical, out + 4);
-    encode_4and4(static_cast<uint8_t>(kVolume ^ track ^ physical), out + 6);
+    encode_4and4(static_cast<uint8_t>(volume ^ track ^ physical), out + 6);
     out += 8;
     out = put3(out, 0xDE, 0xAA, 0xEB);
     out = put(out, 0xFF, kDataGap);
@@ -61,6 +58,9 @@ void build_sector_nibbles(DiskDrive &drive) {
 int next_nibble(DiskDrive &drive) {
     if (!drive.image) return -1;
     if (!g_spindle.controller.read_mode) return 0;
+    if (drive.image->layout.kind != ImageKind::Sectors) return next_track_nibble(drive);
+    // Where the image has no track the head reads noise, never a sector.
+    if (!drive.track_bytes) return noise_nibble();
     if (!drive.cursor || *drive.cursor == 0) {
         drive.sector = drive.sector == 0 ? kSectorsPerTrack - 1 : drive.sector - 1;
         drive.address_sector = kNoSector;

@@ -35,6 +35,7 @@ int access_soft_switch(int offset, int written) {
         return 0;
     case kDriveOne:
     case kDriveTwo:
+        finish_writing();
         controller.selected_drive = offset - kDriveOne;
         begin_writing();
         return 0;
@@ -46,6 +47,7 @@ int access_soft_switch(int offset, int written) {
         if (written >= 0 && !controller.read_mode) collect_written_nibble(static_cast<uint8_t>(written));
         return 0;
     case kReadMode: {
+        if (!controller.read_mode) finish_writing();
         controller.read_mode = 1;
         // With Q6H set, Q7L shows the write-protect sensor in bit 7.
         const DiskDrive &drive = selected_drive();

@@ -28,10 +28,20 @@ int function_key_value(const TerminalKey &key) {
 
 } // namespace
 
-void follow_apple_keys(const TerminalKey &key, MachineState &machine) {
-    machine.open_apple = (key.modifiers & kKeyLeftAlt) ? SWITCH_ON : SWITCH_OFF;
-    machine.solid_apple = (key.modifiers & kKeyRightAlt) ? SWITCH_ON : SWITCH_OFF;
+AppleKeys apple_keys_of(const TerminalKey &key) {
+    const bool ctrl = key.modifiers & (kKeyLeftCtrl | kKeyRightCtrl);
+    const bool left_alt = key.modifiers & kKeyLeftAlt;
+    const bool solid = (key.modifiers & kKeyRightAlt) || (left_alt && ctrl);
+    const bool open = left_alt && !solid;
+    return {static_cast<uint8_t>(open ? SWITCH_ON : SWITCH_OFF), static_cast<uint8_t>(solid ? SWITCH_ON : SWITCH_OFF)};
 }
+
+void follow_apple_keys(const AppleKeys &keys, MachineState &machine) {
+    machine.open_apple = keys.open;
+    machine.solid_apple = keys.solid;
+}
+
+void follow_apple_keys(const TerminalKey &key, MachineState &machine) { follow_apple_keys(apple_keys_of(key), machine); }
 
 bool is_latched(int value) { return value != kNoKey && !(value >= 0x80 && value <= 0x88) && value != 0xFF; }
 

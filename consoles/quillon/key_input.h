@@ -18,9 +18,18 @@ inline constexpr int kNoKey = 0x1000; // outside every key value
 // The key value of one press; kNoKey for keys that give none.
 int key_value(const TerminalKey &key);
 
-// Every press sets the apple keys in MachineState from the Alt keys held
-// with it (left Alt the open apple, right Alt the solid apple).
+// The apple keys held with a press, $80 or $00 each: left Alt is the open
+// apple, right Alt the solid apple. Terminals report every Alt as the left
+// one, so Ctrl with Alt stands for the solid apple too.
+struct AppleKeys {
+    uint8_t open;
+    uint8_t solid;
+};
+AppleKeys apple_keys_of(const TerminalKey &key);
+
+// Every press sets the apple keys in MachineState from the ones held with it.
 void follow_apple_keys(const TerminalKey &key, MachineState &machine);
+void follow_apple_keys(const AppleKeys &keys, MachineState &machine);
 
 // True for a value that goes to the latch rather than to the host.
 bool is_latched(int value);

@@ -10,6 +10,7 @@
 #include "consoles/quillon/key_input.h"
 #include "consoles/quillon/quillon_state.h"
 #include "consoles/quillon/screen_cells.h"
+#include "consoles/quillon/status_notice.h"
 #include "consoles/quillon/text_display.h"
 #include "platform/terminal.h"
 #include "tessary/plugin.h"
@@ -27,18 +28,22 @@ namespace {
 
 namespace tc = tessary::console;
 
-// The terminal is brought up to date and the input looked at once every
-// this many ttyloop calls, not on every one: the host calls ttyloop 262
-// times a frame, so a key or a change on the screen still waits less than an
-// eighth of a frame, and most calls make no system call at all.
-constexpr int kPollInterval = 32;
+// The terminal is brought up to date, and the input looked at, once a frame
+// (the host calls ttyloop 262 times a frame): a key or a change on the screen
+// waits at most a frame, and the other calls make no system call at all.
+constexpr int kPollInterval = 262;
+
+// The machine's sixteen low-resolution colours, as a colour monitor shows
+// them.
+constexpr uint32_t kMachinePalette[16] = {
+    0x000000, 0xDD0033, 0x000099, 0xDD22DD, 0x007722, 0x555555, 0x2222FF, 0x66AAFF,
+    0x885500, 0xFF6600, 0xAAAAAA, 0xFF9988, 0x11DD00, 0xFFFF00, 0x44FF99, 0xFFFFFF,
+};
 
 const char *failure_text(TerminalFailure failure) {
     switch (failure) {
     case TerminalFailure::NoTerminal: return "Could not allocate console";
-    case TerminalFailure::NoInput: return "Could not retrieve console input handle";
     case TerminalFailure::NoInputSettings: return "Could not retrieve console input handle settings";
-    case TerminalFailure::NoOutput: return "Could not retrieve console buffer";
     case TerminalFailure::NoScreen: return "Could not allocate console buffer";
     case TerminalFailure::NoCursorControl: return "Could not initialize console buffer";
     case TerminalFailure::NoCharset: return "Could not set terminal charset";
@@ -54,30 +59,37 @@ void after_display_switch() {
     state.text_redraw_pending = true;
 }
 
-// A typed key waits in the terminal's queue while the program has not yet
-// taken the one before (strobe still set), for at most a frame: text pasted
-// into the terminal arrives whole instead of overwriting itself in the
-// latch. Keys for the host are never held.
-constexpr int kMostHeldCalls = 262;
-
-// The next key value, or kNoKey: presses that give none are passed over.
-int read_one_key() {
+// Moves the keys the terminal has decoded into the typed-ahead queue. A key
+// for the host is carried out at once, never behind typed keys: its command
+// is the result (the rest stay in the terminal's queue until the next call).
+int take_terminal_keys() {
     TerminalKey key;
-    while (terminal_peek_key(key)) {
+    while (!typed_keys_full(state.typed) && terminal_next_key(key)) {
         const int value = key_value(key);
-        if (value != kNoKey && is_latched(value) && tc::key_waiting(ttywin_ttykey) &&
-            state.calls_key_held < kMostHeldCalls) {
-            ++state.calls_key_held;
-            return kNoKey;
+        const AppleKeys apple = apple_keys_of(key);
+        if (value != kNoKey && !is_latched(value)) {
+            follow_apple_keys(apple, *state.machine);
+            return key_command(value, ttywin_ttykey);
         }
-        terminal_next_key(key);
-        follow_apple_keys(key, *state.machine);
-        if (value != kNoKey) {
-            state.calls_key_held = 0;
-            return value;
-        }
+        typed_keys_push(state.typed, {static_cast<int16_t>(value), apple.open, apple.solid});
     }
-    return kNoKey;
+    return TTY_NOTHING;
+}
+
+// Hands the oldest typed key to the program once it has taken the last one
+// (strobe clear). A press that types nothing only sets the apple keys.
+void hand_next_key() {
+    while (const TypedKey *key = typed_keys_front(state.typed)) {
+        const bool types = key->value != kNoKey;
+        if (types && tc::key_waiting(ttywin_ttykey))
+            return;
+        follow_apple_keys(AppleKeys{key->open_apple, key->solid_apple}, *state.machine);
+        if (types)
+            key_command(key->value, ttywin_ttykey);
+        typed_keys_pop(state.typed);
+        if (types)
+            return;
+    }
 }
 
 } // namespace
@@ -95,6 +107,7 @@ TESSARY_EXPORT int ttywin_ttyinit(MachineState *machine) {
         machine->solid_apple = SWITCH_OFF;
     }
     tessary::console::compute_display_pages(state.pages, machine->memory);
+    terminal_set_machine_palette(kMachinePalette);
     const TerminalFailure failure = terminal_open();
     if (failure != TerminalFailure::None) {
         std::fprintf(stderr, "wincon: %s\n", failure_text(failure));
@@ -102,6 +115,8 @@ TESSARY_EXPORT int ttywin_ttyinit(MachineState *machine) {
     }
     if (machine->iie)
         show_column_indicator(state, false);
+    if (terminal_hides_earlier_output())
+        start_startup_notice(state, notice_clock_ms());
     return 0;
 }
 
@@ -111,25 +126,25 @@ TESSARY_EXPORT int ttywin_ttydeinit(void) {
 }
 
 TESSARY_EXPORT int ttywin_ttyloop(void) {
-    if (terminal_take_repaint())
-        state.repaint_all = true;
-    if (state.text_redraw_pending) {
-        redraw_all_text(state);
-        state.text_redraw_pending = false;
-    }
-    flush_screen(state);
     if (--state.polls_to_skip <= 0) {
         state.polls_to_skip = kPollInterval;
+        if (terminal_take_repaint())
+            state.repaint_all = true;
+        if (state.text_redraw_pending) {
+            redraw_all_text(state);
+            state.text_redraw_pending = false;
+        }
+        update_status_notice(state, notice_clock_ms(), terminal_held_lines());
+        flush_screen(state);
         show_screen(state);
         if (terminal_poll_input() == TerminalInput::HungUp)
             return TTY_QUIT; // the terminal was closed: end the run, save the cards' settings
     }
-    if (!terminal_key_waiting())
+    if (state.typed.count == 0 && !terminal_key_waiting())
         return TTY_NOTHING;
-    const int value = read_one_key();
-    if (value == kNoKey)
-        return TTY_NOTHING;
-    return key_command(value, ttywin_ttykey);
+    const int command = take_terminal_keys();
+    hand_next_key();
+    return command;
 }
 
 TESSARY_EXPORT int ttywin_ttyin(int low_address) {

@@ -5,6 +5,7 @@
 
 #include "consoles/common/console_switches.h"
 #include "consoles/common/display_pages.h"
+#include "consoles/quillon/typed_keys.h"
 #include "tessary/plugin.h"
 
 namespace quillon {
@@ -14,14 +15,17 @@ inline constexpr int kScreenColumns = 80;
 inline constexpr int kStatusRow = 24;
 
 // A cell as the PC text screen holds it: attribute in the high byte, the
-// code page 437 character in the low byte.
-using Cell = uint16_t;
-constexpr Cell make_cell(uint8_t character, uint8_t attribute) {
-    return static_cast<Cell>(attribute << 8 | character);
+// code page 437 character in the low byte; above them a flag for a cell
+// whose two colour numbers are the machine's low-resolution colours rather
+// than the PC console's.
+using Cell = uint32_t;
+inline constexpr Cell kMachineColours = 0x10000;
+constexpr Cell make_cell(uint8_t character, uint8_t attribute, bool machine_colours = false) {
+    return static_cast<Cell>(attribute << 8 | character) | (machine_colours ? kMachineColours : 0);
 }
 inline constexpr uint8_t kNormal = 0x07;  // light grey on black
 inline constexpr uint8_t kInverse = 0x70; // black on light grey
-inline constexpr uint8_t kFullBlock = 0xDB;
+inline constexpr uint8_t kUpperHalfBlock = 0xDF;
 inline constexpr uint8_t kMediumShade = 0xB1;
 // What the console shows where the machine never draws.
 inline constexpr Cell kBlankCell = make_cell(' ', kNormal);
@@ -40,7 +44,12 @@ struct State {
     bool show_pending;   // cells were sent that the terminal does not show yet
     bool text_redraw_pending; // a switch changed: redraw all 1024 offsets before the flush
     int polls_to_skip;   // ttyloop calls left before the next look at the input
-    int calls_key_held;  // calls the next typed key has waited for the program
+    TypedKeys typed;     // keys waiting for the program to take the one before
+    // The notice at the left of the status row: start-up lines hidden (for a
+    // few seconds), then how many messages are held until the run ends.
+    long startup_notice_until_ms; // 0: not shown (any more)
+    int held_lines_shown;
+    int polls_to_notice_check;
 };
 
 extern State state;

@@ -16,9 +16,9 @@ void reset_screens(State &s) {
     s.show_pending = false;
 }
 
-void put_text(State &s, int column, int row, const char *text) {
+void put_text(State &s, int column, int row, const char *text, uint8_t attribute) {
     for (; *text && column < kScreenColumns; ++text, ++column)
-        put_cell(s, column, row, static_cast<uint8_t>(*text), kNormal);
+        put_cell(s, column, row, static_cast<uint8_t>(*text), attribute);
 }
 
 int flush_screen(State &s) {
@@ -33,7 +33,8 @@ int flush_screen(State &s) {
             if (!s.repaint_all && cell == s.shown[row][column])
                 continue;
             s.shown[row][column] = cell;
-            terminal_put(column, row, static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8));
+            terminal_put(column, row, static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8 & 0xFF),
+                         (cell & kMachineColours) != 0);
             ++sent;
         }
     }

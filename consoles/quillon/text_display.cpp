@@ -25,6 +25,13 @@ void put_character(State &s, int column, int row, uint8_t byte) {
     put_cell(s, column, row, shown.character, shown.attribute);
 }
 
+// A low-resolution byte is two blocks, the top one in its low nibble's
+// colour: an upper half block in that colour on the bottom one's colour.
+// The byte is the cell's attribute as it stands.
+void put_blocks(State &s, int column, int row, uint8_t byte) {
+    put_cell(s, column, row, kUpperHalfBlock, byte, true);
+}
+
 } // namespace
 
 void redraw_text_offset(State &s, int offset) {
@@ -42,17 +49,16 @@ void redraw_text_offset(State &s, int offset) {
             put_character(s, 2 * column, row, aux_byte);
             put_character(s, 2 * column + 1, row, main_byte);
         } else {
-            // Low resolution shows each byte as one block in its own colour;
-            // double low resolution takes the left block from auxiliary memory.
-            put_cell(s, 2 * column, row, kFullBlock, machine.dhires ? aux_byte : main_byte);
-            put_cell(s, 2 * column + 1, row, kFullBlock, main_byte);
+            // Double low resolution takes the left cell from auxiliary memory.
+            put_blocks(s, 2 * column, row, machine.dhires ? aux_byte : main_byte);
+            put_blocks(s, 2 * column + 1, row, main_byte);
         }
         return;
     }
     if (text)
         put_character(s, column, row, main_byte);
     else
-        put_cell(s, column, row, kFullBlock, main_byte);
+        put_blocks(s, column, row, main_byte);
 }
 
 void redraw_all_text(State &s) {

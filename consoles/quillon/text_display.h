@@ -1,6 +1,6 @@
-// The Apple text page as console cells: characters in text rows, coloured
-// full blocks in low-resolution rows; hi-res graphics is not shown, only
-// named on the status row.
+// The Apple text page as console cells: characters in text rows, two
+// coloured blocks a cell in low-resolution rows; hi-res graphics is not
+// shown, only named on the status row.
 #pragma once
 
 #include "consoles/quillon/quillon_state.h"

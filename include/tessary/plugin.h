@@ -11,6 +11,40 @@
  * Every argument is a plain integer: addresses are zero-extended from 16 bits
  * and data values from 8 bits. Where a result is used it is an int whose low
  * eight bits are the data byte, unless the function says otherwise.
+ *
+ * Everything runs on the host's one thread. Start-up, run and shutdown call
+ * the entry points in this order ("may" says what a module may do there):
+ *
+ *  1. Slot cards, slot 0 to 7: preload (the host fills preload_ptr), then
+ *     `init` (read settings, open files; no console or processor exists yet),
+ *     for a DMA card `dmainit` (may already move memory through the routines
+ *     it is handed; the keyboard reads 0 and the cycle count is 0).
+ *  2. The console and the processor are bound, the system ROM is loaded.
+ *  3. Cards' `hostservices` (optional), slot 0 to 7; `overrideranges`
+ *     (optional), once per card.
+ *  4. `cpuinit`, then the processor's `hostservices`, `cpureset`,
+ *     `cpusetrate`(65); `ttyinit`, then the console's `hostservices`.
+ *  5. Machine reset: cards' `reset`, 7 down to 0; `cpureset` (also at every
+ *     console reset code, from inside hostloop).
+ *  6. `cpurun` for the whole run. Inside it, for every access of the
+ *     processor (or a DMA card): the cards' `override_rd`/`override_wr`,
+ *     then one of `read16`, `write16`, `read256`, `write256`, `read2048`,
+ *     `write2048`, `ttyin`, `ttyout`, `ttywrite`, `ttyiie`. These must not
+ *     allocate, block or print on the way; a DMA card's `write16` may call
+ *     memread/memwrite (nesting is bounded by the host); any of them may
+ *     read the cycle count, peek, and raise or release an interrupt line.
+ *     Once per step (65 cycles, 1 while tracing), from `hostloop`: every
+ *     card's `loop` (slot order), then `ttyloop`, whose code the host acts
+ *     on after it returns: reset, trace, a card's `config` (may open a modal
+ *     dialog; the machine waits), or a save or restore of the state, which
+ *     calls `statesize`/`statesave` or `stateload` of every module.
+ *     `drivestatus` and the `mount` service: any time outside an access.
+ *  7. Shutdown: `ttydeinit`, then cards' `deinit` 7 down to 0 (write the
+ *     settings back, close files; a DMA card may still move memory). The
+ *     console and processor libraries are unloaded; cards stay loaded.
+ *
+ * A signal that ends the run may jump out of any of these (a module stuck in
+ * a system call); the shutdown of step 7 still follows.
  */
 #ifndef TESSARY_PLUGIN_H
 #define TESSARY_PLUGIN_H
@@ -153,45 +187,143 @@ static_assert(sizeof(MachineState) == offsetof(MachineState, memory) + sizeof(ui
               "nothing after memory");
 #endif
 
+/* ---- Function types and export macros ------------------------------------
+ * Every entry point has a function type `<kind>_<bare name>_t` and the
+ * pointer type the host binds. A module declares its exports from those
+ * types with one macro per kind, so a definition with another signature
+ * does not compile ("conflicting declaration of C function"):
+ *
+ *   TESSARY_SLOT_EXPORT(lpt, init);   ->   slot_init_t lpt_init;  (exported)
+ *   int lpt_init(void) { ... }             must match it exactly
+ *
+ * TESSARY_SLOT_EXPORTS(lpt) declares all sixteen required exports of a card
+ * at once (dmainit and the optional ones are declared one by one); the
+ * console and CPU kinds have the same pair of macros.                     */
+#define TESSARY_SLOT_EXPORT(prefix, name) TESSARY_EXPORT slot_##name##_t prefix##_##name
+#define TESSARY_CONSOLE_EXPORT(prefix, name) TESSARY_EXPORT console_##name##_t prefix##_##name
+#define TESSARY_CPU_EXPORT(prefix, name) TESSARY_EXPORT cpu_##name##_t prefix##_##name
+
 /* ---- Slot card module ("SLOT") ---------------------------------------------
  * Exports, each named prefix + "_" + bare name:
  *   data  preload_name  const char *   file to load before `init` ...
  *   data  preload_size  uint16_t       ... which must have exactly this size ...
  *   data  preload_ptr   uint8_t *      ... into this buffer; null: no preload
  *   functions below.                                                        */
-typedef int (*slot_init_fn)(void);          /* 0 ready, TESSARY_WANTS_DMA, else failure */
-typedef int (*slot_dmainit_fn)(tessary_memwrite_fn memwrite, tessary_memread_fn memread);
-typedef int (*slot_reset_fn)(void);         /* every machine reset, slots 7 down to 0 */
-typedef int (*slot_loop_fn)(uint32_t cycles); /* once per host step, with cpugetcycles() */
-typedef int (*slot_config_fn)(void);        /* console code 10 + slot */
-typedef int (*slot_deinit_fn)(void);        /* shutdown, slots 7 down to 0 */
-typedef int (*slot_read_fn)(int address);   /* read16/read256: full address; read2048: offset */
-typedef int (*slot_write_fn)(int address, int value);
+typedef const char *slot_preload_name_t;
+typedef uint16_t slot_preload_size_t;
+typedef uint8_t *slot_preload_ptr_t;
+typedef int slot_init_t(void);             /* 0 ready, TESSARY_WANTS_DMA, else failure */
+typedef int slot_dmainit_t(tessary_memwrite_fn memwrite, tessary_memread_fn memread);
+typedef int slot_reset_t(void);            /* every machine reset, slots 7 down to 0 */
+typedef int slot_loop_t(uint32_t cycles);  /* once per host step, with cpugetcycles() */
+typedef int slot_config_t(void);           /* console code 10 + slot */
+typedef int slot_deinit_t(void);           /* shutdown, slots 7 down to 0 */
+typedef int slot_read_t(int address);      /* read16/read256: full address; read2048: offset */
+typedef int slot_write_t(int address, int value);
+typedef slot_read_t slot_read16_t, slot_read256_t, slot_read2048_t;
+typedef slot_write_t slot_write16_t, slot_write256_t, slot_write2048_t;
 /* Offered every CPU read first: low 16 bits as a signed number; >= 0 is the
  * byte and ends the access, negative passes it on. */
-typedef int (*slot_override_rd_fn)(int address);
+typedef int slot_override_rd_t(int address);
 /* Offered every CPU write first: low 16 bits 0 consumes the write. */
-typedef int (*slot_override_wr_fn)(int address, int value);
+typedef int slot_override_wr_t(int address, int value);
+
+typedef slot_init_t *slot_init_fn;
+typedef slot_dmainit_t *slot_dmainit_fn;
+typedef slot_reset_t *slot_reset_fn;
+typedef slot_loop_t *slot_loop_fn;
+typedef slot_config_t *slot_config_fn;
+typedef slot_deinit_t *slot_deinit_fn;
+typedef slot_read_t *slot_read_fn;
+typedef slot_write_t *slot_write_fn;
+typedef slot_override_rd_t *slot_override_rd_fn;
+typedef slot_override_wr_t *slot_override_wr_fn;
+
+#define TESSARY_SLOT_EXPORTS(prefix)                                          \
+    TESSARY_SLOT_EXPORT(prefix, preload_name);                                \
+    TESSARY_SLOT_EXPORT(prefix, preload_size);                                \
+    TESSARY_SLOT_EXPORT(prefix, preload_ptr);                                 \
+    TESSARY_SLOT_EXPORT(prefix, init);                                        \
+    TESSARY_SLOT_EXPORT(prefix, reset);                                       \
+    TESSARY_SLOT_EXPORT(prefix, loop);                                        \
+    TESSARY_SLOT_EXPORT(prefix, config);                                      \
+    TESSARY_SLOT_EXPORT(prefix, deinit);                                      \
+    TESSARY_SLOT_EXPORT(prefix, read16);                                      \
+    TESSARY_SLOT_EXPORT(prefix, write16);                                     \
+    TESSARY_SLOT_EXPORT(prefix, read256);                                     \
+    TESSARY_SLOT_EXPORT(prefix, write256);                                    \
+    TESSARY_SLOT_EXPORT(prefix, read2048);                                    \
+    TESSARY_SLOT_EXPORT(prefix, write2048);                                   \
+    TESSARY_SLOT_EXPORT(prefix, override_rd);                                 \
+    TESSARY_SLOT_EXPORT(prefix, override_wr)
 
 /* ---- Console module ("TTYP") -----------------------------------------------
  *   data  ttykey  uint8_t  keyboard latch: bit 7 strobe, bits 0-6 the code  */
-typedef int (*tty_init_fn)(MachineState *state); /* once, before the first reset */
-typedef int (*tty_deinit_fn)(void);              /* once, after cpurun returned */
-typedef int (*tty_loop_fn)(void);                /* once per host step: a TTY_ code */
-typedef int (*tty_in_fn)(int low_address);       /* reads of $C000-$C01F, $C030-$C03F, $C050-$C05F */
-typedef int (*tty_out_fn)(int low_address, int value);
-typedef int (*tty_write_fn)(int image_offset, int value); /* display memory written; +$10000 aux */
-typedef int (*tty_iie_fn)(void);                 /* IIe: a $C000-$C00F write changed MachineState */
+typedef uint8_t console_ttykey_t;
+typedef int console_ttyinit_t(MachineState *state); /* once, before the first reset */
+typedef int console_ttydeinit_t(void);              /* once, after cpurun returned */
+typedef int console_ttyloop_t(void);                /* once per host step: a TTY_ code */
+typedef int console_ttyin_t(int low_address);       /* reads of $C000-$C01F, $C030-$C03F, $C050-$C05F */
+typedef int console_ttyout_t(int low_address, int value);
+typedef int console_ttywrite_t(int image_offset, int value); /* display memory written; +$10000 aux */
+typedef int console_ttyiie_t(void);                 /* IIe: a $C000-$C00F write changed MachineState */
+
+typedef console_ttyinit_t *tty_init_fn;
+typedef console_ttydeinit_t *tty_deinit_fn;
+typedef console_ttyloop_t *tty_loop_fn;
+typedef console_ttyin_t *tty_in_fn;
+typedef console_ttyout_t *tty_out_fn;
+typedef console_ttywrite_t *tty_write_fn;
+typedef console_ttyiie_t *tty_iie_fn;
+
+#define TESSARY_CONSOLE_EXPORTS(prefix)                                       \
+    TESSARY_CONSOLE_EXPORT(prefix, ttykey);                                   \
+    TESSARY_CONSOLE_EXPORT(prefix, ttyinit);                                  \
+    TESSARY_CONSOLE_EXPORT(prefix, ttydeinit);                                \
+    TESSARY_CONSOLE_EXPORT(prefix, ttyloop);                                  \
+    TESSARY_CONSOLE_EXPORT(prefix, ttyin);                                    \
+    TESSARY_CONSOLE_EXPORT(prefix, ttyout);                                   \
+    TESSARY_CONSOLE_EXPORT(prefix, ttywrite);                                 \
+    TESSARY_CONSOLE_EXPORT(prefix, ttyiie)
 
 /* ---- CPU module ("6502") ---------------------------------------------------
  * Exports: cpureset cpurun cpuinit cpuseta cpusetx cpusety cpusets cpusetp
  * cpusetpc cpusetrate cpugeta cpugetx cpugety cpugets cpugetp cpugetpc
  * cpugetrate cpugetcycles.                                                 */
-typedef int (*cpu_init_fn)(tessary_memwrite_fn memwrite, tessary_memread_fn memread,
-                           tessary_hostloop_fn hostloop);
-typedef int (*cpu_void_fn)(void);      /* cpureset, cpurun, cpuget* */
-typedef int (*cpu_set_fn)(int value);  /* cpuset*, cpusetrate */
-typedef uint32_t (*cpu_cycles_fn)(void); /* cycles since cpuinit, wrapping at 32 bits */
+typedef int cpu_cpuinit_t(tessary_memwrite_fn memwrite, tessary_memread_fn memread,
+                          tessary_hostloop_fn hostloop);
+typedef int cpu_call_t(void);          /* cpureset, cpurun, cpuget* */
+typedef int cpu_setter_t(int value);      /* cpuset*, cpusetrate */
+typedef uint32_t cpu_cpugetcycles_t(void); /* cycles since cpuinit, wrapping at 32 bits */
+typedef cpu_call_t cpu_cpureset_t, cpu_cpurun_t, cpu_cpugeta_t, cpu_cpugetx_t, cpu_cpugety_t,
+    cpu_cpugets_t, cpu_cpugetp_t, cpu_cpugetpc_t, cpu_cpugetrate_t;
+typedef cpu_setter_t cpu_cpuseta_t, cpu_cpusetx_t, cpu_cpusety_t, cpu_cpusets_t, cpu_cpusetp_t,
+    cpu_cpusetpc_t, cpu_cpusetrate_t;
+
+typedef cpu_cpuinit_t *cpu_init_fn;
+typedef cpu_call_t *cpu_void_fn;
+typedef cpu_setter_t *cpu_set_fn;
+typedef cpu_cpugetcycles_t *cpu_cycles_fn;
+
+#define TESSARY_CPU_EXPORTS(prefix)                                           \
+    TESSARY_CPU_EXPORT(prefix, cpuinit);                                      \
+    TESSARY_CPU_EXPORT(prefix, cpureset);                                     \
+    TESSARY_CPU_EXPORT(prefix, cpurun);                                       \
+    TESSARY_CPU_EXPORT(prefix, cpusetrate);                                   \
+    TESSARY_CPU_EXPORT(prefix, cpugetrate);                                   \
+    TESSARY_CPU_EXPORT(prefix, cpugetcycles);                                 \
+    TESSARY_CPU_EXPORT(prefix, cpuseta);                                      \
+    TESSARY_CPU_EXPORT(prefix, cpusetx);                                      \
+    TESSARY_CPU_EXPORT(prefix, cpusety);                                      \
+    TESSARY_CPU_EXPORT(prefix, cpusets);                                      \
+    TESSARY_CPU_EXPORT(prefix, cpusetp);                                      \
+    TESSARY_CPU_EXPORT(prefix, cpusetpc);                                     \
+    TESSARY_CPU_EXPORT(prefix, cpugeta);                                      \
+    TESSARY_CPU_EXPORT(prefix, cpugetx);                                      \
+    TESSARY_CPU_EXPORT(prefix, cpugety);                                      \
+    TESSARY_CPU_EXPORT(prefix, cpugets);                                      \
+    TESSARY_CPU_EXPORT(prefix, cpugetp);                                      \
+    TESSARY_CPU_EXPORT(prefix, cpugetpc)
 
 /* ---- Interface 2: optional exports -----------------------------------------
  * Everything above is the first interface, unchanged. The entry points below
@@ -209,7 +341,9 @@ typedef uint32_t (*cpu_cycles_fn)(void); /* cycles since cpuinit, wrapping at 32
  * may be called from inside memread, memwrite or hostloop, in the middle of
  * an instruction; the processor acts on it at the next instruction boundary
  * (a WAI also ends on an asserted IRQ, masked or not). Returns 0.          */
-typedef int (*cpu_line_fn)(int level);
+typedef int cpu_line_t(int level);
+typedef cpu_line_t cpu_cpuirq_t, cpu_cpunmi_t;
+typedef cpu_line_t *cpu_line_fn;
 
 /* Save states (every module kind): statesize, statesave, stateload.
  * statesize: the number of bytes statesave writes now; negative: the module
@@ -217,11 +351,107 @@ typedef int (*cpu_line_fn)(int level);
  * statesave: writes exactly `size` bytes (statesize's answer); 0 on success.
  * stateload: restores from `size` bytes that statesave of the same module
  *   wrote; 0 on success; nonzero refuses the data and leaves the module's
- *   state untouched. Called only between host steps, never inside an access.
+ *   state untouched. It may also be handed the bytes of its own statesave
+ *   of a moment ago, to undo a restore that another module refused.
+ * All three are called only between host steps (from inside hostloop, after
+ * the console's ttyloop), never inside a bus access; the machine is quiet.
  * Host resources (files, windows) are never saved: a module rebuilds them
  * from what it restored (an image name, a head position).                 */
-typedef int (*module_state_size_fn)(void);
-typedef int (*module_state_save_fn)(uint8_t *buffer, int size);
-typedef int (*module_state_load_fn)(const uint8_t *buffer, int size);
+typedef int module_state_size_t(void);
+typedef int module_state_save_t(uint8_t *buffer, int size);
+typedef int module_state_load_t(const uint8_t *buffer, int size);
+typedef module_state_size_t *module_state_size_fn;
+typedef module_state_save_t *module_state_save_fn;
+typedef module_state_load_t *module_state_load_fn;
+typedef module_state_size_t slot_statesize_t, console_statesize_t, cpu_statesize_t;
+typedef module_state_save_t slot_statesave_t, console_statesave_t, cpu_statesave_t;
+typedef module_state_load_t slot_stateload_t, console_stateload_t, cpu_stateload_t;
+
+/* ---- Interface 2: console command codes ---------------------------------- */
+#define TTY_SAVE_STATE 20 /* save the whole machine to tessary.state */
+#define TTY_LOAD_STATE 21 /* restore it */
+
+/* ---- Interface 2: host services -------------------------------------------
+ * A module that exports `<prefix>_hostservices` receives this record once:
+ * a card after its init (and dmainit), once the system ROM is loaded, so
+ * that `iie` is known (slots 0-7 in order, before cpuinit); the processor
+ * right after cpuinit; the console right after ttyinit. The record and
+ * everything it points to live for the whole process, so a module keeps the
+ * pointer. Fields are only ever added at the end; `size` says how many bytes
+ * this host filled: check it before using a field added after version 2. */
+
+/* What a card reports of one drive, for drive lights (optional `drivestatus`). */
+typedef struct TessaryDriveStatus {
+    uint8_t present;          /* an image is in the drive */
+    uint8_t active;           /* Disk II: the motor turns; block device: accessed within the last frame */
+    uint8_t writing;          /* the last access wrote */
+    uint8_t write_protected;
+    int32_t position;         /* Disk II: whole track under the head; block device: last block; -1 unknown */
+} TessaryDriveStatus;
+
+/* One change of a sound source's output, in the sound sink. */
+typedef struct TessarySoundEvent {
+    uint32_t cycle;  /* processor cycle from which the level holds */
+    uint8_t source;  /* 0-31: a slot's number for cards, 16+ for the host's own */
+    uint8_t reserved;
+    int16_t left, right; /* the source's output level from `cycle` on */
+} TessarySoundEvent;
+
+typedef struct TessaryHostServices {
+    uint32_t version;          /* TESSARY_INTERFACE_VERSION */
+    uint32_t size;             /* sizeof the record as this host filled it */
+    int iie;                   /* 1: Apple IIe, 0: Apple II Plus */
+    uint32_t cycles_per_second;/* processor cycles per second of real time; 0: unpaced */
+    /* Processor cycles since cpuinit, exact to the cycle inside a bus access
+     * (as exact as the processor module keeps its count); 0 before cpuinit. */
+    uint32_t (*cycles)(void);
+    /* The byte the processor would read at `address`, without side effects. */
+    int (*peek)(int address);
+    /* Interrupt lines, wired-OR over sources 0-31 (a card uses its slot number):
+     * level nonzero holds the line, 0 lets go. Any time, even inside an access.
+     * Without the processor's cpuirq/cpunmi the lines go nowhere. */
+    void (*irq)(int source, int level);
+    void (*nmi)(int source, int level);
+    /* The sound sink: the output of `source` is (left, right) from `cycle` on.
+     * Calls of one source come in cycle order. The sink holds a fixed number
+     * of events; when it is full the oldest is dropped (and counted). */
+    void (*sound)(int source, uint32_t cycle, int left, int right);
+    /* For the console that plays sound: moves up to `max` pending events, in
+     * the order they were handed in (each source's in cycle order), into
+     * `events`; returns how many. */
+    int (*sound_read)(TessarySoundEvent *events, int max);
+    /* Asks the card in `slot` to put the image `path` into drive `drive`
+     * (1 or 2); 0 done, -1 no such card/drive or refused (the card said why).
+     * Only from outside a bus access (a console's ttyloop, a card's loop). */
+    int (*mount)(int slot, int drive, const char *path);
+    /* The card's drive status, as its optional `drivestatus` gives it; -1 none. */
+    int (*drive_status)(int slot, int drive, TessaryDriveStatus *status);
+    /* One line (no newline needed) on standard error. */
+    void (*log)(const char *line);
+    /* Sound events dropped so far because the sink was full. */
+    uint32_t (*sound_dropped)(void);
+} TessaryHostServices;
+
+typedef int module_hostservices_t(const TessaryHostServices *services);
+typedef module_hostservices_t *module_hostservices_fn;
+typedef module_hostservices_t slot_hostservices_t, console_hostservices_t, cpu_hostservices_t;
+
+/* Card extras (optional exports of a slot card). */
+/* drivestatus: 0 and `status` filled, or -1: no such drive. Any time outside
+ * a bus access; it only reads the card's state. */
+typedef int slot_drivestatus_t(int drive, TessaryDriveStatus *status);
+/* mount: puts the image `path` into `drive` (1 or 2) as the card's own
+ * dialog would; 0 mounted, -1 refused (the card says why on standard error). */
+typedef int slot_mount_t(int drive, const char *path);
+/* overrideranges: the address ranges (inclusive) the card's override hooks
+ * can ever claim, for the whole run; returns how many it wrote (at most
+ * `max`); 0: it never overrides. Asked once, after every card is linked.
+ * The host then never offers the card's hooks an access outside the ranges
+ * of all cards; a card that claims outside its ranges breaks the machine. */
+typedef struct TessaryRange { uint16_t first, last; } TessaryRange;
+typedef int slot_overrideranges_t(TessaryRange *ranges, int max);
+typedef slot_drivestatus_t *slot_drivestatus_fn;
+typedef slot_mount_t *slot_mount_fn;
+typedef slot_overrideranges_t *slot_overrideranges_fn;
 
 #endif /* TESSARY_PLUGIN_H */

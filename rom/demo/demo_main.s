@@ -7,7 +7,7 @@
 
         .export demo_main, print_string, print_number, wait_key
         .import storage_name, storage_read_counter, storage_write_counter, storage_done
-        .import hires_demo
+        .import hires_demo, rom_graphics_demo
 
 PRINTER = $C090         ; data port of a printer card in slot 1
 
@@ -56,7 +56,12 @@ menu:   jsr SETNORM
         beq @eighty
         cmp #'6'
         beq @monitor
+        cmp #'7'
+        beq @rom_graphics
         jmp @key
+@rom_graphics:
+        jsr rom_graphics_demo
+        jmp menu
 @text:  jsr text_demo
         jmp menu
 @lores: jsr lores_demo
@@ -88,6 +93,7 @@ menu_eighty:
         .byte "  5  80 COLUMNS", $8D, 0
 menu_prompt:
         .byte "  6  THE MONITOR (RESET ALSO GOES THERE)", $8D
+        .byte "  7  SHAPES BY THE ROM'S OWN ROUTINES", $8D
         .byte $8D
         .byte "CHOOSE: ", 0
 

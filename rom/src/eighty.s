@@ -15,11 +15,15 @@
 ;          columns.
 ;   $C30B  $01 $88 and the offsets of the init, read, write and status entries
 ;          of the generic firmware protocol (X and Y hold $Cn and $n0).
+;   $C311  AUXMOVE and $C314 XFER, between main and auxiliary memory
+;          (auxmove.s).
 ; The hook entries keep X and Y, the output entries A too; the protocol
 ; entries return X = 0 for success.
 
         .setcpu "6502"
         .include "machine.inc"
+
+        .import auxmove, xfer
 
 .macro at addr
         .assert * <= addr, error, "the $C3 page entries overlap"
@@ -39,6 +43,10 @@ at $C305
 at $C30B                        ; the firmware protocol's signature: generic,
         .byte $01, $88          ; an 80-column card; then its four entries
         .byte <pascal_init, <pascal_read, <pascal_write, <pascal_status
+at $C311
+        jmp auxmove
+at $C314
+        jmp xfer
 at $C320
 input_entry:
         txa

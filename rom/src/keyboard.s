@@ -7,7 +7,7 @@
         .export rdkey, keyin, rdchar, getlnz, getln, getln1
         .import crout, crout1, up, bs, advance, lf
 
-        .code
+        .segment "LOCODE"
 
 ; RDKEY: shows the cursor and reads a key through the input hook ($38).
 ; The hook gets the character that was under the cursor in A and puts it

@@ -7,7 +7,7 @@
         .export lr_plot, lr_hline, lr_vline, lr_clear, lr_gbascalc
         .export lr_nextcol, lr_setcol, lr_scrn
 
-        .code
+        .segment "LOCODE"
 
 ; GBASCALC: GBASL/GBASH at text row A (that is block row 2A).
 lr_gbascalc:

@@ -8,7 +8,7 @@
         .export reset, coldstart, irq_entry, save, restore, pread
         .export nxta4, nxta1, move, verify
         .import init, home, crout, prbyte, space, inport, outport
-        .import monz, mon_warm, show_registers, prntax
+        .import monz, mon_warm, show_registers, prntax, no_basic
 
         .code
 
@@ -143,7 +143,17 @@ brk_stop:
         tsx
         stx SPNT
         cld
-        jsr crout
+        lda PCH                 ; in the BASIC interpreter's space?
+        cmp #$D0
+        bcc @stop
+        cmp #$F8
+        bcs @stop
+.ifdef IIE
+        bit RDLCRAM             ; not when the language card's RAM is read:
+        bmi @stop               ; then the BRK is a program's own
+.endif
+        jmp no_basic
+@stop:  jsr crout
         lda PCH
         ldx PCL
         jsr prntax

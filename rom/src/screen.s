@@ -12,7 +12,7 @@
         .export bell, bell1, space
         .import lr_clear
 
-        .code
+        .segment "LOCODE"
 
 ; COUT1: writes A on the screen at the cursor; A, X and Y come back unchanged.
 cout1:

@@ -3,6 +3,7 @@
 #include "firmware_card.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,13 +149,16 @@ TEST_F(FirmwareCardTest, SettingsAreWrittenBackInTheirOwnWords) {
 
 TEST_F(FirmwareCardTest, UnusableRomFilesStopTheCardWithTheReason) {
     std::filesystem::create_directory("folder.rom");
+    ASSERT_EQ(mkfifo("pipe.rom", 0600), 0);  // nobody writes to it: must not block
     struct Case {
         const char *name;
         const char *reason;
     };
     const Case cases[] = {
         {"missing.rom", "No such file or directory"},
-        {"folder.rom", "Is a directory"},
+        {"folder.rom", "is a directory"},
+        {"pipe.rom", "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},  // endless bytes, no size
         {"", "No such file or directory"},  // present but empty
     };
     for (const Case &c : cases) {
@@ -177,27 +181,37 @@ TEST_F(FirmwareCardTest, RomsOfOtherSizesLoadWhatTheyHaveWithAWarning) {
     std::reverse(half.begin(), half.end());
     write_file("half.rom", half);
     write_file("empty.rom", "");
+    std::vector<uint8_t> longer = test_rom(21, 12289);
+    write_file("longer.rom", longer);
     write_file("locked.rom", rom);
     dir.make_read_only("locked.rom");  // reading needs no more
     struct Case {
         const char *name;
-        bool warns;
+        const char *warning;  // "": none
         int first_byte;
+        int last_byte;
     };
-    const Case cases[] = {{"half.rom", true, half[0]},
-                          {"empty.rom", true, half[0]},
-                          {"locked.rom", false, rom[0]}};
+    const Case cases[] = {
+        {"half.rom", "6144 bytes, not 12288", half[0], full.back()},
+        {"empty.rom", "0 bytes, not 12288", half[0], full.back()},
+        {"longer.rom", "12289 bytes, not 12288", longer[0], longer[12287]},
+        {"locked.rom", "", rom[0], rom.back()},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         testing::internal::CaptureStderr();
         ASSERT_EQ(start(std::string("RomFilename=") + c.name + "\n"), 0);
         std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(errors.find(c.name) != std::string::npos, c.warns) << errors;
+        if (*c.warning) {
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            EXPECT_NE(errors.find(c.name), std::string::npos) << errors;
+            EXPECT_NE(errors.find(c.warning), std::string::npos) << errors;
+        } else {
+            EXPECT_EQ(errors, "");
+        }
         firmware_write16(kIo, 0);
         EXPECT_EQ(firmware_override_rd(0xD000), c.first_byte);
-        if (c.warns) {
-            EXPECT_EQ(firmware_override_rd(0xFFFF), full.back());
-        }
+        EXPECT_EQ(firmware_override_rd(0xFFFF), c.last_byte);
         stop();
     }
 }
@@ -269,6 +283,7 @@ TEST_F(FirmwareDialogTest, RefusedFilesKeepTheDialogOpenButSwitchesCount) {
     ASSERT_EQ(start(""), 0);
     write_file("short.rom", test_rom(3, 100));
     std::filesystem::create_directory("folder.rom");
+    ASSERT_EQ(mkfifo("pipe.rom", 0600), 0);
     std::string too_long(260, 'r');
     struct Case {
         std::string name;
@@ -277,7 +292,10 @@ TEST_F(FirmwareDialogTest, RefusedFilesKeepTheDialogOpenButSwitchesCount) {
     const std::vector<Case> cases = {
         {"missing.rom",
          "The file 'missing.rom' could not be opened:\n\nNo such file or directory ($0002)"},
-        {"folder.rom", "The file 'folder.rom' could not be opened:\n\nIs a directory ($0015)"},
+        {"folder.rom", "The file 'folder.rom' could not be opened:\n\nis a directory ($0015)"},
+        {"pipe.rom", "The file 'pipe.rom' could not be opened:\n\nis not a regular file ($0016)"},
+        {"/dev/zero",
+         "The file '/dev/zero' could not be opened:\n\nis not a regular file ($0016)"},
         {"short.rom", "The size of the file 'short.rom' does not match the ROM capacity."},
         {too_long, "The file name is longer than 259 characters."},
     };

@@ -1,14 +1,19 @@
 // The mass storage card through its exports, with the host's memwrite and
-// memread faked by a flat 64K memory, on real image files in a temp dir.
+// memread faked by a flat 64K memory (with the card's own registers at
+// $C0F0, as in slot 7), on real image files in a temp dir.
 #include "mass_storage.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,16 +25,22 @@ using card_test::file_size;
 using card_test::read_file;
 using card_test::write_file;
 
+constexpr int kIo = 0xC0F0;  // slot 7
+
 std::array<uint8_t, 0x10000> memory;
 int memory_writes;
 
-void fake_memwrite(int address, int value) {
-    memory[address & 0xFFFF] = static_cast<uint8_t>(value);
-    ++memory_writes;
-}
-int fake_memread(int address) { return memory[address & 0xFFFF]; }
+// The bus as the host runs it: the card's registers answer their addresses.
+bool card_register(int address) { return (address & 0xFFF0) == kIo; }
 
-constexpr int kIo = 0xC0F0;  // slot 7
+void fake_memwrite(int address, int value) {
+    ++memory_writes;
+    if (card_register(address)) massstor_write16(address, value);
+    else memory[address & 0xFFFF] = static_cast<uint8_t>(value);
+}
+int fake_memread(int address) {
+    return card_register(address) ? massstor_read16(address) : memory[address & 0xFFFF];
+}
 constexpr long kFloppySize = 143360;
 constexpr long kFormattedSize = 33553920;
 
@@ -40,11 +51,50 @@ std::vector<uint8_t> numbered_blocks(int blocks) {
     return image;
 }
 
+void put_le32(std::vector<uint8_t> &bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A 2IMG file: header, `gap` bytes, the data, then a comment after it.
+struct TwoImg {
+    uint32_t format = 1;  // ProDOS order
+    uint32_t flags = 0;
+    uint32_t gap = 0;
+    int64_t length_delta = 0;  // the header's data length minus the real one
+    std::vector<uint8_t> data;
+    std::string comment = "made for a test";
+
+    std::vector<uint8_t> file() const {
+        std::vector<uint8_t> bytes(64 + gap);
+        std::memcpy(bytes.data(), "2IMGTEST", 8);
+        bytes[8] = 64;
+        bytes[10] = 1;
+        put_le32(bytes, 12, format);
+        put_le32(bytes, 16, flags);
+        put_le32(bytes, 20, format == 1 ? static_cast<uint32_t>(data.size() / 512) : 0);
+        put_le32(bytes, 24, 64 + gap);
+        put_le32(bytes, 28, static_cast<uint32_t>(data.size() + length_delta));
+        put_le32(bytes, 32, static_cast<uint32_t>(64 + gap + data.size()));
+        put_le32(bytes, 36, static_cast<uint32_t>(comment.size()));
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        bytes.insert(bytes.end(), comment.begin(), comment.end());
+        return bytes;
+    }
+};
+
+std::string one_line_about(const std::string &errors, const std::string &name) {
+    if (std::count(errors.begin(), errors.end(), '\n') != 1) return "not one line: " + errors;
+    if (errors.find(name) == std::string::npos) return "does not name " + name + ": " + errors;
+    return "";
+}
+
 class MassStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         memory.fill(0);
         memory_writes = 0;
+        // Drive2's default image, so that only the drive a test names speaks.
+        write_file("disk7b.hdv", numbered_blocks(1));
     }
     void TearDown() override {
         if (started_) massstor_deinit();
@@ -78,33 +128,32 @@ protected:
         EXPECT_EQ(command(0), 0);
         return reg(4) | reg(5) << 8;
     }
+    // Starts the card and gives what it said on standard error.
+    std::string start_quoting(const std::string &section_lines) {
+        testing::internal::CaptureStderr();
+        start(section_lines);
+        return testing::internal::GetCapturedStderr();
+    }
 
     card_test::TempWorkDir dir;
     bool started_ = false;
 };
 
-TEST(MassStorageSlotRom, AssemblesToThePublishedBytes) {
-    static const uint8_t expected[0xC3] = {
-        0xA2, 0x20, 0xA0, 0x00, 0xA2, 0x03, 0xA2, 0x3C, 0x08, 0x78, 0x20, 0x58, 0xFF, 0xBA, 0xBD, 0x00,
-        0x01, 0x28, 0xAA, 0x0A, 0x0A, 0x0A, 0x0A, 0x85, 0x2B, 0x85, 0x43, 0xA9, 0x01, 0x85, 0x42, 0xA9,
-        0x00, 0x85, 0x44, 0xA9, 0x08, 0x85, 0x45, 0xA9, 0x00, 0x85, 0x46, 0x85, 0x47, 0x8A, 0x48, 0xA9,
-        0x37, 0x48, 0x8A, 0x48, 0xA9, 0x3C, 0x48, 0x60, 0xA6, 0x2B, 0x4C, 0x01, 0x08, 0xA5, 0xFF, 0x48,
-        0xA9, 0x60, 0x85, 0xFF, 0x08, 0x78, 0x20, 0xFF, 0x00, 0xBA, 0xBD, 0x00, 0x01, 0x28, 0x0A, 0x0A,
-        0x0A, 0x0A, 0xAA, 0xA9, 0x00, 0x9D, 0x81, 0xC0, 0xA5, 0x43, 0x29, 0x70, 0x85, 0xFF, 0xE4, 0xFF,
-        0xF0, 0x21, 0xE0, 0x50, 0xF0, 0x0B, 0xE0, 0x60, 0xF0, 0x0D, 0x68, 0x85, 0xFF, 0x38, 0xA9, 0x28,
-        0x60, 0xC9, 0x10, 0xD0, 0xF5, 0xF0, 0x04, 0xC9, 0x20, 0xD0, 0xEF, 0xBD, 0x81, 0xC0, 0x09, 0x02,
-        0x9D, 0x81, 0xC0, 0xA5, 0x43, 0x0A, 0x90, 0x08, 0xA9, 0x01, 0x1D, 0x81, 0xC0, 0x9D, 0x81, 0xC0,
-        0xA5, 0x44, 0x9D, 0x82, 0xC0, 0xA5, 0x45, 0x9D, 0x83, 0xC0, 0xA5, 0x46, 0x9D, 0x84, 0xC0, 0xA5,
-        0x47, 0x9D, 0x85, 0xC0, 0xA5, 0x42, 0x9D, 0x80, 0xC0, 0x68, 0x85, 0xFF, 0x18, 0xBD, 0x87, 0xC0,
-        0xD0, 0x0F, 0xA5, 0x42, 0xD0, 0x08, 0xBD, 0x85, 0xC0, 0xA8, 0xBD, 0x84, 0xC0, 0xAA, 0xA9, 0x00,
-        0x60, 0x38, 0x60,
-    };
-    for (int offset = 0; offset < 0x100; ++offset) {
-        int want = offset < 0xC3 ? expected[offset] : offset == 0xFE ? 0x9F : offset == 0xFF ? 0x3D : 0;
-        // Every slot sees the same page; only the low byte of the address counts.
-        EXPECT_EQ(massstor_read256(0xC500 + offset), want) << "offset " << offset;
-        EXPECT_EQ(massstor_read256(0xC700 + offset), want) << "offset " << offset;
+// What the boot scan and ProDOS look for in a block device's slot ROM; the
+// code itself runs in the whole-machine tests.
+TEST(MassStorageSlotRom, CarriesTheBlockDeviceIdBytes) {
+    const struct {
+        int offset;
+        int value;
+    } fixed[] = {{0x01, 0x20}, {0x03, 0x00}, {0x05, 0x03}, {0x07, 0x3C},
+                 {0xFC, 0x00}, {0xFD, 0x00}, {0xFE, 0x9F}};
+    for (auto f : fixed) {
+        EXPECT_EQ(massstor_read256(0xC700 + f.offset), f.value) << "offset " << f.offset;
+        EXPECT_EQ(massstor_read256(0xC500 + f.offset), f.value) << "offset " << f.offset;
     }
+    int driver = massstor_read256(0xC7FF);
+    EXPECT_GT(driver, 0x07);
+    EXPECT_LT(driver, 0xFC);
 }
 
 TEST_F(MassStorageTest, RegistersReadBackAndUnusedOffsetsGiveFF) {
@@ -136,26 +185,35 @@ TEST_F(MassStorageTest, AnyRegisterWriteClearsTheError) {
     }
 }
 
-TEST_F(MassStorageTest, StatusReportsBlocksOr65535) {
+TEST_F(MassStorageTest, StatusReportsBlocksOrNoDevice) {
     write_file("empty.hdv", "");
-    write_file("floppy.hdv", std::vector<uint8_t>(kFloppySize, 0xE5));
+    write_file("floppy.po", std::vector<uint8_t>(kFloppySize, 0xE5));
     write_file("odd.hdv", std::vector<uint8_t>(1000, 1));
+    write_file("volume.2mg", TwoImg{.data = numbered_blocks(6)}.file());
     struct Case {
         const char *drive1;
-        int blocks;
+        int error;
+        int blocks;  // -1: the block register is not looked at
     };
     const Case cases[] = {
-        {"missing.hdv", 65535},
-        {"empty.hdv", 65535},
-        {"floppy.hdv", 280},
-        {"odd.hdv", 1},  // whole blocks only
+        {"missing.hdv", 0x28, -1},
+        {"empty.hdv", 0, 65535},  // a new device, for ProDOS to format
+        {"floppy.po", 0, 280},
+        {"odd.hdv", 0, 1},  // whole blocks only
+        {"volume.2mg", 0, 6},  // the header's data, not the header or the comment
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.drive1);
-        start(std::string("Drive1=") + c.drive1 + "\nDrive2=missing.hdv\n");
-        EXPECT_EQ(status_blocks(0), c.blocks);
-        EXPECT_EQ(status_blocks(2), 65535);  // mirrored units never have an image
-        EXPECT_EQ(status_blocks(3), 65535);
+        start_quoting(std::string("Drive1=") + c.drive1 + "\nDrive2=missing.hdv\n");
+        select(0, 0x1234, 0x2000);
+        EXPECT_EQ(command(0), c.error);
+        if (c.blocks >= 0) {
+            EXPECT_EQ(reg(4) | reg(5) << 8, c.blocks);
+        }
+        for (int unit : {1, 2, 3}) {  // units 2 and 3, the mirrored ones, never have an image
+            reg(1, unit);
+            EXPECT_EQ(command(0), 0x28) << "unit " << unit;
+        }
         stop();
     }
 }
@@ -193,20 +251,54 @@ TEST_F(MassStorageTest, ReadWrapsTheBufferAroundTheTopOfMemory) {
     EXPECT_EQ(0, std::memcmp(&memory[0x0000], &image[768], 256));
 }
 
-TEST_F(MassStorageTest, ReadPastTheEndKeepsTheBufferWithoutError) {
+TEST_F(MassStorageTest, ReadPastTheEndIsAnIoErrorAndTransfersNothing) {
     std::vector<uint8_t> image = numbered_blocks(2);
     image.resize(2 * 512 + 100);  // block 2 is cut short
     write_file("a.hdv", image);
+    write_file("empty.hdv", "");
+    write_file("b.2mg", TwoImg{.data = numbered_blocks(2)}.file());
+    struct Case {
+        const char *image;
+        int block;
+        int error;
+    };
+    const Case cases[] = {
+        {"a.hdv", 3, 0x27},
+        {"a.hdv", 0xFFFF, 0x27},
+        {"empty.hdv", 0, 0x27},
+        {"b.2mg", 2, 0x27},  // the comment follows the data: not a block
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.image) + " block " + std::to_string(c.block));
+        start(std::string("Drive1=") + c.image + "\n");
+        select(0, 0, 0x2000);
+        ASSERT_EQ(command(1), c.image == std::string("empty.hdv") ? 0x27 : 0);
+        std::vector<uint8_t> before(memory.begin() + 0x2000, memory.begin() + 0x2200);
+        int writes = memory_writes;
+        reg(4, c.block & 0xFF);
+        reg(5, c.block >> 8);
+        EXPECT_EQ(command(1), c.error);
+        EXPECT_EQ(memory_writes, writes);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), memory.begin() + 0x2000));
+        // Asked again, the block is still not there: nothing stale stands in.
+        EXPECT_EQ(command(1), c.error);
+        EXPECT_EQ(memory_writes, writes);
+        stop();
+    }
+    EXPECT_EQ(read_file("a.hdv"), std::string(image.begin(), image.end()));
+}
+
+TEST_F(MassStorageTest, TheShortLastBlockReadsAsZerosBeyondTheFile) {
+    std::vector<uint8_t> image = numbered_blocks(2);
+    image.resize(2 * 512 + 100);
+    write_file("a.hdv", image);
     start("Drive1=a.hdv\n");
     select(0, 1, 0x2000);
-    ASSERT_EQ(command(1), 0);
+    ASSERT_EQ(command(1), 0);  // the buffer holds block 1 now
     reg(4, 2);
     ASSERT_EQ(command(1), 0);
     EXPECT_EQ(0, std::memcmp(&memory[0x2000], &image[1024], 100));
-    EXPECT_EQ(0, std::memcmp(&memory[0x2000 + 100], &image[512 + 100], 412));
-    reg(4, 40);
-    EXPECT_EQ(command(1), 0);
-    EXPECT_EQ(0, std::memcmp(&memory[0x2000 + 100], &image[512 + 100], 412));
+    EXPECT_TRUE(std::all_of(&memory[0x2000 + 100], &memory[0x2200], [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(MassStorageTest, RepeatedReadUsesTheBufferUntilTheBlockIsWritten) {
@@ -262,13 +354,66 @@ TEST_F(MassStorageTest, WriteBeyondTheEndExtendsTheImage) {
     EXPECT_EQ(status_blocks(0), 1);  // the recorded size stays as opened
 }
 
-TEST_F(MassStorageTest, WriteFailuresAnswer27AndMissingImages28) {
-    start("Drive1=/dev/full\nDrive2=missing.hdv\n");
+TEST_F(MassStorageTest, WriteAndFormatWithoutImageAreNoDevice) {
+    start("Drive1=missing.hdv\n");
     select(0, 0, 0x2000);
-    EXPECT_EQ(command(2), 0x27);
-    select(1, 0, 0x2000);
     EXPECT_EQ(command(2), 0x28);
+    EXPECT_EQ(command(3), 0x28);
+    stop();
     EXPECT_FALSE(card_test::exists("missing.hdv"));
+}
+
+// A disk that fills up: the process may not grow files past 64K (as on a
+// full file system, writes past it fail, here with EFBIG), so one pass of
+// 560 blocks past that point fails throughout. Run in a child process of
+// its own so that the limit stays there.
+TEST_F(MassStorageTest, AFailingImageReportsItsFirstFailureThenACount) {
+    std::vector<uint8_t> image = numbered_blocks(1);
+    write_file("a.hdv", image);
+    write_file("tessary.ini", "[cistern]\nDrive1=a.hdv\n");
+    int errors_pipe[2];
+    ASSERT_EQ(pipe(errors_pipe), 0);
+    std::fflush(stderr);
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        dup2(errors_pipe[1], 2);
+        close(errors_pipe[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (massstor_init() != TESSARY_WANTS_DMA) _exit(10);
+        massstor_dmainit(fake_memwrite, fake_memread);
+        int failed = 0;
+        for (int block = 128; block < 128 + 560; ++block) {
+            select(0, block, 0x2000);
+            failed += command(2) == 0x27;
+        }
+        failed += command(3) == 0x27;  // FORMAT cannot grow the image either
+        select(0, 0, 0x2000);
+        if (command(1) != 0) _exit(11);  // what is there still reads
+        massstor_deinit();
+        _exit(failed == 561 ? 0 : 12);
+    }
+    close(errors_pipe[1]);
+    std::string errors;
+    char chunk[512];
+    for (ssize_t got; (got = read(errors_pipe[0], chunk, sizeof chunk)) > 0;) errors.append(chunk, got);
+    close(errors_pipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    ASSERT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+    std::string first = errors.substr(0, errors.find('\n'));
+    EXPECT_NE(first.find("a.hdv"), std::string::npos) << first;
+    EXPECT_NE(first.find("block 128"), std::string::npos) << first;
+    EXPECT_NE(first.find("too large"), std::string::npos) << first;  // the system's reason
+    EXPECT_NE(errors.find("a.hdv: 561 block transfers failed"), std::string::npos) << errors;
+    // The image itself: block 0 as it was, nothing past the limit.
+    std::string on_disk = read_file("a.hdv");
+    EXPECT_LE(on_disk.size(), 65536u);
+    EXPECT_EQ(on_disk.substr(0, 512), std::string(image.begin(), image.end()));
 }
 
 TEST_F(MassStorageTest, FormatGrowsTheImageAndKeepsItsContent) {
@@ -297,14 +442,6 @@ TEST_F(MassStorageTest, FormatOnAFullSizeImageChangesNoByte) {
     EXPECT_EQ(static_cast<uint8_t>(on_disk.back()), 0x42);
 }
 
-TEST_F(MassStorageTest, FormatFailuresAreReported) {
-    start("Drive1=/dev/full\nDrive2=missing.hdv\n");
-    select(0, 0, 0x2000);
-    EXPECT_EQ(command(3), 0x27);
-    select(1, 0, 0x2000);
-    EXPECT_EQ(command(3), 0x28);
-    EXPECT_EQ(status_blocks(1), 65535);
-}
 
 TEST_F(MassStorageTest, SecondDriveAndMirroredUnits) {
     write_file("a.hdv", numbered_blocks(3));
@@ -333,30 +470,97 @@ TEST_F(MassStorageTest, ResetKeepsRegistersAndBuffers) {
 }
 
 TEST_F(MassStorageTest, ShutdownDeletesOnlyImagesThatStayedEmpty) {
-    for (const char *name : {"untouched.hdv", "written.hdv", "formatted.hdv"})
-        write_file(name, "");
-    write_file("full.hdv", numbered_blocks(1));
+    std::vector<uint8_t> real = numbered_blocks(2);
+    auto replace_by_copy = [&] {  // a new file under the old name
+        write_file("incoming.hdv", real);
+        std::rename("incoming.hdv", "empty.hdv");
+    };
+    auto fill_in_place = [&] { write_file("empty.hdv", real); };  // same file, now full
+    auto link_aside = [] {  // the name now leads to an empty file of another's
+        std::rename("empty.hdv", "aside.hdv");
+        write_file("empty.hdv", "");
+    };
     struct Case {
-        const char *name;
+        const char *what;
         int command;  // -1: none
+        std::function<void()> meanwhile;
         bool kept;
     };
     const Case cases[] = {
-        {"untouched.hdv", -1, false},
-        {"untouched.hdv", 1, false},  // a READ on an empty image leaves it empty
-        {"written.hdv", 2, true},
-        {"formatted.hdv", 3, true},
-        {"full.hdv", -1, true},
+        {"untouched", -1, nullptr, false},
+        {"read", 1, nullptr, false},  // a READ on an empty image leaves it empty
+        {"written", 2, nullptr, true},
+        {"formatted", 3, nullptr, true},
+        {"replaced by a copy", -1, replace_by_copy, true},
+        {"filled by another program", -1, fill_in_place, true},
+        {"another empty file under the name", -1, link_aside, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " command " + std::to_string(c.command));
-        if (!card_test::exists(c.name)) write_file(c.name, "");
-        start(std::string("Drive1=") + c.name + "\n");
+        SCOPED_TRACE(c.what);
+        write_file("empty.hdv", "");
+        start("Drive1=empty.hdv\n");
         select(0, 0, 0x2000);
         if (c.command >= 0) command(c.command);
+        if (c.meanwhile) c.meanwhile();
         stop();
-        EXPECT_EQ(card_test::exists(c.name), c.kept);
+        EXPECT_EQ(card_test::exists("empty.hdv"), c.kept);
     }
+    EXPECT_EQ(read_file("aside.hdv"), "");  // moved away: not the card's to delete either
+    write_file("full.hdv", real);
+    start("Drive1=full.hdv\n");
+    stop();
+    EXPECT_EQ(read_file("full.hdv"), std::string(real.begin(), real.end()));
+}
+
+// The card named in two slots is one card: the second start-up must not
+// close the first slot's units or delete anything, and only the last
+// shutdown closes the images.
+TEST_F(MassStorageTest, TwoSlotsShareTheUnitsAndDeleteOnlyAtTheLastShutdown) {
+    write_file("empty.hdv", "");
+    write_file("b.hdv", numbered_blocks(3));
+    start("Drive1=empty.hdv\nDrive2=b.hdv\n");
+    ASSERT_EQ(massstor_init(), TESSARY_WANTS_DMA);  // the second slot
+    massstor_dmainit(fake_memwrite, fake_memread);
+    EXPECT_TRUE(card_test::exists("empty.hdv"));
+    EXPECT_EQ(status_blocks(0), 65535);
+    EXPECT_EQ(status_blocks(1), 3);
+    select(1, 2, 0x2000);
+    EXPECT_EQ(command(1), 0);
+    massstor_deinit();  // one slot shut down: the other goes on
+    EXPECT_TRUE(card_test::exists("empty.hdv"));
+    EXPECT_EQ(status_blocks(1), 3);
+    stop();
+    EXPECT_FALSE(card_test::exists("empty.hdv"));
+    EXPECT_EQ(file_size("b.hdv"), 3 * 512);
+    EXPECT_NE(read_file("tessary.ini").find("Drive1=empty.hdv"), std::string::npos);
+}
+
+// A READ whose buffer covers the card's own registers writes the block's
+// first byte ($01, READ) into the command register: that must not start a
+// transfer inside the transfer (which would recurse until the stack ran
+// out), nor move the registers under the transfer's feet.
+TEST_F(MassStorageTest, AReadIntoTheCardsOwnRegistersStartsNothingAndFails) {
+    std::vector<uint8_t> image(2 * 512, 0x00);
+    image[0] = 0x01;                  // $C0F0: READ
+    image[2] = 0x00, image[3] = 0x30;  // $C0F2/3: another buffer
+    image[7] = 0x00;
+    image[512] = 0x01;
+    write_file("a.hdv", image);
+    start("Drive1=a.hdv\n");
+    select(0, 0, 0xC0F0);
+    EXPECT_EQ(command(1), 0x27);
+    EXPECT_EQ(memory_writes, 512);  // one transfer, every byte offered to the bus
+    EXPECT_EQ(reg(2) | reg(3) << 8, 0xC0F0);
+    EXPECT_EQ(reg(1), 0);
+    // The card goes on working afterwards.
+    select(0, 1, 0x2000);
+    EXPECT_EQ(command(1), 0);
+    EXPECT_EQ(memory[0x2000], 0x01);
+    // A WRITE from there reads the registers, which starts nothing either.
+    select(0, 1, 0xC0F0);
+    EXPECT_EQ(command(2), 0);
+    stop();
+    EXPECT_EQ(file_size("a.hdv"), 2 * 512);
 }
 
 TEST_F(MassStorageTest, ShutdownWritesBothNamesBack) {
@@ -373,6 +577,7 @@ TEST_F(MassStorageTest, ShutdownWritesBothNamesBack) {
 TEST_F(MassStorageTest, NamesLongerThan79AreRefusedAndKept) {
     std::string long_name(80, 'x');
     write_file(long_name, numbered_blocks(2));
+    write_file("b.hdv", numbered_blocks(1));
     testing::internal::CaptureStderr();
     start("Drive1=" + long_name + "\nDrive2=b.hdv\n");
     std::string errors = testing::internal::GetCapturedStderr();
@@ -390,24 +595,119 @@ TEST_F(MassStorageTest, NamesLongerThan79AreRefusedAndKept) {
     EXPECT_EQ(status_blocks(0), 2);
 }
 
-TEST_F(MassStorageTest, UnusableImagesLeaveTheUnitEmpty) {
-    write_file("locked.hdv", numbered_blocks(2));
-    bool locked = dir.make_read_only("locked.hdv");
+TEST_F(MassStorageTest, UnusableImagesAreRefusedWithOneLine) {
     std::filesystem::create_directory("folder.hdv");
-    for (const char *name : {"folder.hdv", "locked.hdv", ""}) {
-        if (std::string(name) == "locked.hdv" && !locked) continue;
+    ASSERT_EQ(mkfifo("pipe.hdv", 0600), 0);  // nobody at the other end: must not block
+    write_file("fake.2mg", numbered_blocks(2));
+    struct Case {
+        const char *name;
+        const char *reason;  // "": nothing to say
+    };
+    const Case cases[] = {
+        {"folder.hdv", "is a directory"},
+        {"pipe.hdv", "is not a regular file"},
+        {"/dev/full", "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {"missing.hdv", "No such file or directory"},
+        {"fake.2mg", "no 2IMG header"},
+        {"", ""},  // no image named
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string errors = start_quoting(std::string("Drive1=") + c.name + "\n");
+        if (*c.reason) {
+            EXPECT_EQ(one_line_about(errors, c.name), "");
+            EXPECT_NE(errors.find("Drive1"), std::string::npos) << errors;
+            EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        } else {
+            EXPECT_EQ(errors, "");
+        }
+        select(0, 0, 0x2000);
+        for (int code : {0, 1, 2, 3}) EXPECT_EQ(command(code), 0x28) << "command " << code;
+        stop();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory("folder.hdv"));
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe.hdv"));
+    std::vector<uint8_t> fake = numbered_blocks(2);
+    EXPECT_EQ(read_file("fake.2mg"), std::string(fake.begin(), fake.end()));
+}
+
+TEST_F(MassStorageTest, ReadOnlyAndLockedImagesAreWriteProtected) {
+    std::vector<uint8_t> image = numbered_blocks(3);
+    write_file("locked.hdv", image);
+    bool read_only = dir.make_read_only("locked.hdv");
+    TwoImg locked_2mg{.flags = 0x80000000u, .data = image};
+    write_file("locked.2mg", locked_2mg.file());
+    for (const char *name : {"locked.hdv", "locked.2mg"}) {
+        if (std::string(name) == "locked.hdv" && !read_only) continue;
         SCOPED_TRACE(name);
-        testing::internal::CaptureStderr();
+        std::string before = read_file(name);
+        std::string errors = start_quoting(std::string("Drive1=") + name + "\n");
+        EXPECT_EQ(one_line_about(errors, name), "");
+        EXPECT_NE(errors.find("write-protected"), std::string::npos) << errors;
+        EXPECT_EQ(status_blocks(0), 3);
+        select(0, 2, 0x2000);
+        ASSERT_EQ(command(1), 0);
+        EXPECT_EQ(0, std::memcmp(&memory[0x2000], &image[1024], 512));
+        EXPECT_EQ(command(2), 0x2B);
+        EXPECT_EQ(command(3), 0x2B);
+        stop();
+        EXPECT_EQ(read_file(name), before);
+    }
+}
+
+TEST_F(MassStorageTest, TwoImgBlocksLieWhereTheHeaderSays) {
+    TwoImg volume{.gap = 16, .data = numbered_blocks(4)};
+    write_file("volume.2mg", volume.file());
+    // The header, not the name, decides: a 2IMG file called .hdv is one too.
+    write_file("renamed.hdv", volume.file());
+    for (const char *name : {"volume.2mg", "renamed.hdv"}) {
+        SCOPED_TRACE(name);
         start(std::string("Drive1=") + name + "\n");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(status_blocks(0), 65535);
+        EXPECT_EQ(status_blocks(0), 4);
+        select(0, 3, 0x2000);
+        ASSERT_EQ(command(1), 0);
+        EXPECT_EQ(0, std::memcmp(&memory[0x2000], &volume.data[3 * 512], 512));
+        for (int i = 0; i < 512; ++i) memory[0x3000 + i] = static_cast<uint8_t>(i ^ 0x5A);
+        select(0, 1, 0x3000);
+        ASSERT_EQ(command(2), 0);
+        EXPECT_EQ(command(3), 0);  // FORMAT: the image keeps its size
+        select(0, 4, 0x3000);
+        EXPECT_EQ(command(2), 0x27);  // past the data: the comment is not a block
+        stop();
+        std::vector<uint8_t> expected = volume.file();
+        std::memcpy(&expected[64 + 16 + 512], &memory[0x3000], 512);
+        EXPECT_EQ(read_file(name), std::string(expected.begin(), expected.end()));
+    }
+}
+
+TEST_F(MassStorageTest, TwoImgImagesOfOtherKindsAreRefusedAndKept) {
+    struct Case {
+        const char *name;
+        TwoImg image;
+        const char *reason;
+    };
+    const std::vector<uint8_t> disk(143360, 0x11);
+    const std::vector<Case> cases = {
+        {"dos.2mg", TwoImg{.format = 0, .data = disk}, "DOS-order"},
+        {"nibbles.2mg", TwoImg{.format = 2, .data = std::vector<uint8_t>(232960, 0xFF)}, "nibble"},
+        {"other.2mg", TwoImg{.format = 7, .data = numbered_blocks(2)}, "unknown format"},
+        {"long.2mg", TwoImg{.length_delta = 512 + 64, .data = numbered_blocks(2), .comment = ""},
+         "past the end"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(c.name, c.image.file());
+        std::string errors = start_quoting(std::string("Drive1=") + c.name + "\n");
+        EXPECT_EQ(one_line_about(errors, c.name), "");
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
         select(0, 0, 0x2000);
         EXPECT_EQ(command(1), 0x28);
         EXPECT_EQ(command(2), 0x28);
         stop();
+        std::vector<uint8_t> unchanged = c.image.file();
+        EXPECT_EQ(read_file(c.name), std::string(unchanged.begin(), unchanged.end()));
     }
-    EXPECT_TRUE(std::filesystem::is_directory("folder.hdv"));
-    EXPECT_EQ(file_size("locked.hdv"), 1024);
 }
 
 TEST_F(MassStorageTest, ASettingsFileThatCannotBeWrittenIsReportedAndKept) {

@@ -1,5 +1,6 @@
 // Loads a built processor module with the dynamic loader and binds its
-// eighteen operations by the prefix it exports, as the host does.
+// eighteen operations by the prefix it exports, as the host does, and the
+// optional interrupt inputs and state exports when it has them.
 #ifndef TESSARY_TESTS_CPU_MODULE_H
 #define TESSARY_TESTS_CPU_MODULE_H
 
@@ -23,6 +24,10 @@ struct CpuModule {
     cpu_void_fn cpugeta = nullptr, cpugetx = nullptr, cpugety = nullptr, cpugets = nullptr,
                 cpugetp = nullptr, cpugetpc = nullptr, cpugetrate = nullptr;
     cpu_cycles_fn cpugetcycles = nullptr;
+    cpu_line_fn cpuirq = nullptr, cpunmi = nullptr;
+    module_state_size_fn statesize = nullptr;
+    module_state_save_fn statesave = nullptr;
+    module_state_load_fn stateload = nullptr;
 
     explicit CpuModule(const std::string &path) {
         handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -49,10 +54,22 @@ struct CpuModule {
         bind(cpugetpc, "cpugetpc");
         bind(cpugetrate, "cpugetrate");
         bind(cpugetcycles, "cpugetcycles");
+        bind_optional(cpuirq, "cpuirq");
+        bind_optional(cpunmi, "cpunmi");
+        bind_optional(statesize, "statesize");
+        bind_optional(statesave, "statesave");
+        bind_optional(stateload, "stateload");
     }
     CpuModule(const CpuModule &) = delete;
     CpuModule &operator=(const CpuModule &) = delete;
     ~CpuModule() { dlclose(handle); }
+
+    // Both our processors offer the optional exports; a test of them first
+    // makes sure they are there.
+    void require_optional_exports() const {
+        if (!cpuirq || !cpunmi || !statesize || !statesave || !stateload)
+            throw std::runtime_error(std::string(name) + " lacks the interrupt or state exports");
+    }
 
 private:
     void *data(const char *symbol) {
@@ -65,6 +82,11 @@ private:
     void bind(Fn &fn, const char *bare) {
         const std::string symbol = std::string(prefix) + "_" + bare;
         fn = reinterpret_cast<Fn>(data(symbol.c_str()));
+    }
+    template <class Fn>
+    void bind_optional(Fn &fn, const char *bare) {
+        const std::string symbol = std::string(prefix) + "_" + bare;
+        fn = reinterpret_cast<Fn>(dlsym(handle, symbol.c_str()));
     }
 };
 

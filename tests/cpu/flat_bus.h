@@ -38,8 +38,9 @@ struct FlatBus {
     static inline std::vector<BusAccess> log;
     // Called by the module between instructions; returns the hostloop result.
     static inline std::function<int()> on_hostloop;
-    // Watches every read, as a device behind the bus would.
+    // Watch every read and write, as a device behind the bus would.
     static inline std::function<void(int)> on_read;
+    static inline std::function<void(int)> on_write;
     // A read result's upper bits, which the module must ignore.
     static inline int read_noise = 0;
 
@@ -53,6 +54,8 @@ struct FlatBus {
     }
     static void memwrite(int address, int value) {
         memory[address & 0xFFFF] = uint8_t(value);
+        if (on_write)
+            on_write(address);
         if (logging)
             log.push_back({uint16_t(address), uint8_t(value), true});
     }
@@ -64,6 +67,7 @@ struct FlatBus {
         log.clear();
         on_hostloop = nullptr;
         on_read = nullptr;
+        on_write = nullptr;
         read_noise = 0;
     }
     static void load(uint16_t address, std::initializer_list<uint8_t> bytes) {

@@ -176,6 +176,47 @@ TEST(TerminalDialog, OwnedMessageDrawsOverTheDialogAndReturnsToIt) {
     EXPECT_TRUE(has_line(report, "modes restored")) << report;
 }
 
+// The program's own quit handler, as the host installs one: it only notes.
+volatile sig_atomic_t program_saw_signal = 0;
+extern "C" void note_quit_signal(int number) { program_saw_signal = number; }
+
+// A quit signal while a message box is open over the dialog: both give way
+// (as cancelled), the program's handler still hears it, the terminal is left
+// as it was.
+TEST(TerminalDialog, QuitSignalCancelsTheMessageAndTheDialog) {
+    PtyChild child([](int report_fd) {
+        struct sigaction action = {};
+        action.sa_handler = note_quit_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTERM, &action, nullptr);
+        run_dialog_in_child(report_fd);
+        write_report(report_fd, "program saw " + std::to_string(program_saw_signal) + "\n");
+    });
+    ASSERT_TRUE(child.wait_for("Test Dialog"));
+    child.send("\x1bt");
+    ASSERT_TRUE(child.wait_for("handler."));
+    // Sent once the child sleeps reading the terminal, so that it breaks into the read.
+    std::string stat_path = "/proc/" + std::to_string(child.pid()) + "/stat";
+    for (int i = 0; i < 20000; ++i) {
+        std::string stat;
+        if (FILE *f = std::fopen(stat_path.c_str(), "r")) {
+            char buffer[512];
+            stat.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+            std::fclose(f);
+        }
+        std::size_t close = stat.rfind(") ");
+        if (close != std::string::npos && stat.compare(close + 2, 1, "S") == 0) break;
+        usleep(1000);
+    }
+    ASSERT_EQ(kill(child.pid(), SIGTERM), 0);
+    std::string report = child.finish();
+    EXPECT_TRUE(has_line(report, "told")) << report;
+    EXPECT_TRUE(has_line(report, "cmd 2")) << report;
+    EXPECT_TRUE(has_line(report, "result 2")) << report;
+    EXPECT_TRUE(has_line(report, "modes restored")) << report;
+    EXPECT_TRUE(has_line(report, "program saw 15")) << report;
+}
+
 TEST(TerminalDialog, FileChooserListsByFilterAndTakesATypedName) {
     TempDir dir;
     for (const char *name : {"one.dsk", "TWO.NIB", "notes.txt"}) std::fclose(std::fopen((dir.path() + "/" + name).c_str(), "w"));

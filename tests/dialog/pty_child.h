@@ -20,6 +20,7 @@ public:
     // Waits for the child; returns its report.
     std::string finish();
     int exit_status() const { return status_; }
+    pid_t pid() const { return pid_; }
     const std::string &output() const { return output_; }
 
 private:

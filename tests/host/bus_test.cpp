@@ -3,6 +3,10 @@
 // the override hooks, and what absent devices give.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
 #include "fake_machine.h"
 
 namespace {
@@ -431,6 +435,180 @@ TEST_F(Bus, AddressesAndValuesAreCutToTheirWidth) {
     memwrite(0x11234, 0x1AB);
     EXPECT_EQ(host.memory[0x1234], 0xAB);
     EXPECT_EQ(memread(0x21234), 0xAB);
+}
+
+// ---- The peek ----
+
+// Everything a read could change, to compare before and after peeks.
+struct Snapshot {
+    MachineState machine;
+    int owner;
+    bool pacing_suspended;
+    int joystick_queries;
+    std::vector<std::uint8_t> memory;
+    bool operator==(const Snapshot &other) const {
+        return std::memcmp(&machine, &other.machine, sizeof machine) == 0 &&
+               owner == other.owner && pacing_suspended == other.pacing_suspended &&
+               joystick_queries == other.joystick_queries && memory == other.memory;
+    }
+};
+
+Snapshot snapshot() {
+    return {host.machine, host.bus.expansion_rom_owner, host.step.pacing_suspended,
+            fake::joystick.queries,
+            std::vector<std::uint8_t>(host.memory, host.memory + TESSARY_MEMORY_SIZE)};
+}
+
+// A different byte at each address of both halves.
+void fill_memory() {
+    for (int i = 0; i < TESSARY_MEMORY_SIZE; ++i)
+        host.memory[i] = static_cast<std::uint8_t>(i * 13 + (i >> 8) + (i >> 16) * 101);
+}
+
+TEST_F(Bus, PeekActsOnNothingAnywhere) {
+    for (bool iie : {false, true}) {
+        for (bool switches_on : {false, true}) {
+            start(iie);
+            for (int slot : {0, 1, 3, 6}) {
+                fake::install_card(slot);
+                fake::cards[slot].log_overrides = true;
+            }
+            fake::prepare();
+            fill_memory();
+            std::uint8_t latch = 0xC1;
+            host.console.ttykey = &latch;
+            host.bus.expansion_rom_owner = 6;
+            if (switches_on) {
+                for (std::uint8_t *field : {&m.store80, &m.ramrd, &m.ramwrt, &m.altzp, &m.intcxrom,
+                                            &m.lc_read, &m.lc_write, &m.lc_bank2})
+                    *field = SWITCH_ON;
+                host.step.pacing_suspended = true;
+            }
+            Snapshot before = snapshot();
+            std::srand(7);
+            int expected_random = std::rand();
+            std::srand(7);
+            for (int address = 0; address <= 0xFFFF; ++address) {
+                int value = bus_peek(address);
+                EXPECT_TRUE(value >= 0 && value <= 0xFF) << std::hex << address;
+            }
+            EXPECT_EQ(std::rand(), expected_random);  // no floating-bus draw
+            EXPECT_TRUE(snapshot() == before) << "iie " << iie << " on " << switches_on;
+            EXPECT_EQ(latch, 0xC1);
+            // Only the cards' ROM pages were read.
+            for (const std::string &call : take_calls()) {
+                EXPECT_TRUE(call.find("read256") != std::string::npos ||
+                            call.find("read2048") != std::string::npos)
+                    << call;
+            }
+        }
+    }
+}
+
+TEST_F(Bus, PeekSeesMemoryAsTheProcessorWould) {
+    struct Config {
+        bool iie;
+        std::uint8_t altzp, ramrd, store80, page2, hires, lc_read, lc_bank2, intcxrom;
+    };
+    const Config configs[] = {
+        {false, 0, 0, 0, 0, 0, 0, 0, 0},
+        {true, 0, 0, 0, 0, 0, 0, 0, 0},
+        {true, 0x80, 0x80, 0, 0, 0, 0x80, 0x80, 0},
+        {true, 0, 0x80, 0x80, 1, 1, 0x80, 0, 0},
+        {true, 0x80, 0, 0x80, 0, 1, 0x80, 0x80, 0x80},
+        {true, 0, 0, 0x80, 1, 0, 0, 0, 0x80},
+    };
+    for (const Config &c : configs) {
+        start(c.iie);
+        for (int slot = 1; slot < kSlotCount; ++slot) {
+            fake::install_card(slot);
+            fake::cards[slot].io_result = 0x10 * slot + 1;
+        }
+        fake::prepare();
+        fill_memory();
+        m.altzp = c.altzp;
+        m.ramrd = c.ramrd;
+        m.store80 = c.store80;
+        m.page2 = c.page2;
+        m.hires = c.hires;
+        m.lc_read = c.lc_read;
+        m.lc_bank2 = c.lc_bank2;
+        m.intcxrom = c.intcxrom;
+        host.bus.expansion_rom_owner = 6;
+        // Upwards from $C100: a read of a ROM page claims the expansion space
+        // for its slot exactly as the processor's fetch before it would.
+        for (int address = 0; address <= 0xFFFF; ++address) {
+            if (address >= 0xC000 && address < 0xC100) continue;  // soft switches
+            int peeked = bus_peek(address);
+            EXPECT_EQ(peeked, memread(address) & 0xFF)
+                << std::hex << address << " in configuration " << (&c - configs);
+        }
+    }
+}
+
+TEST_F(Bus, PeekShowsSoftSwitchesAsAReadWouldWithoutActing) {
+    std::uint8_t latch = 0;
+    struct Case {
+        bool iie;
+        int address;
+        std::function<void()> setup;
+        int expected;
+    };
+    const Case cases[] = {
+        {false, 0xC000, [&] { latch = 0xC1; }, 0xC1},
+        {true, 0xC00F, [&] { latch = 0xC1; }, 0xC1},
+        {false, 0xC010, [&] { latch = 0xC1; }, 0x41},  // the strobe a read would clear
+        {false, 0xC01F, [&] { latch = 0xC1; }, 0x41},
+        {true, 0xC010, [&] { latch = 0xC1; m.lc_bank2 = SWITCH_ON; }, 0x41},
+        {true, 0xC011, [&] { latch = 0xC1; m.lc_bank2 = SWITCH_ON; }, 0xC1},
+        {true, 0xC01F, [&] { latch = 0x05; m.col80 = SWITCH_ON; }, 0x85},
+        {true, 0xC019, [&] { host.step.scanline = 100; }, 0x80},
+        {false, 0xC000, [&] { host.console.ttykey = nullptr; }, 0x00},  // no console yet
+        {true, 0xC07E, [&] { m.ioudis = SWITCH_ON; }, 0x80},
+        {true, 0xC07F, [&] { m.dhires = SWITCH_ON; }, 0x80},
+        {false, 0xC07F, [&] { m.dhires = SWITCH_ON; }, 0x00},
+        {true, 0xC061, [&] { m.open_apple = SWITCH_ON; }, 0x80},
+        {true, 0xC06A, [&] { m.solid_apple = SWITCH_ON; }, 0x80},
+        {false, 0xC064, [&] { host.gameport.pdlx = 0xFF00; }, 0x80},  // timer running
+        {false, 0xC064, [&] { host.gameport.pdlx = 0; }, 0x00},
+        {false, 0xC030, [] {}, 0x00},
+        {false, 0xC055, [] {}, 0x00},
+        {false, 0xC070, [] {}, 0x00},
+        {true, 0xC083, [] {}, 0x00},
+        {false, 0xC090, [] { fake::cards[1].io_result = 0x42; }, 0x00},  // register not read
+        {false, 0xC500, [] {}, 0x00},                                   // empty ROM page
+        {false, 0xC800, [] { host.bus.expansion_rom_owner = 0; }, 0x00},
+        {false, 0xC800, [] { host.bus.expansion_rom_owner = 5; }, 0xFF},  // empty owner slot
+        {false, 0xCFFF, [] { host.bus.expansion_rom_owner = 1; fake::cards[1].io_result = 0x1A5; },
+         0xA5},
+        {true, 0xC800, [] { host.bus.expansion_rom_owner = 3; }, -1},   // the IIe's own: ROM
+        // A card's override is not asked: the host's own ROM shows.
+        {false, 0xD000,
+         [] {
+             fake::cards[0].override_first = 0xD000;
+             fake::cards[0].override_last = 0xFFFF;
+             fake::cards[0].override_rd_result = 0x77;
+         },
+         -1},
+    };
+    for (const Case &c : cases) {
+        start(c.iie);
+        fake::install_card(0);
+        fake::install_card(1);
+        fake::prepare();
+        host.console.ttykey = &latch;
+        latch = 0;
+        c.setup();
+        int owner = host.bus.expansion_rom_owner;
+        // -1: the system ROM's byte at the address.
+        int expected =
+            c.expected >= 0 ? c.expected : host.rom[c.address - (c.iie ? 0xC000 : 0xD000)];
+        EXPECT_EQ(bus_peek(c.address), expected) << std::hex << c.address << " iie " << c.iie;
+        EXPECT_EQ(host.bus.expansion_rom_owner, owner) << std::hex << c.address;
+        for (const std::string &call : take_calls())
+            EXPECT_NE(call.find("read2048"), std::string::npos)
+                << call << " at " << std::hex << c.address;
+    }
 }
 
 }  // namespace

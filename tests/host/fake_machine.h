@@ -156,22 +156,27 @@ inline int joystick_position(unsigned id, JoystickPosition *position) {
 inline const JoystickDriver joystick_driver = {joystick_count, joystick_position};
 
 // ---- Clock ----
+// Time moves only when a test moves it or the host sleeps.
 struct ClockState {
     std::int64_t now = 0;
-    std::int64_t step_per_read = 1000;  // added after every reading: one step's interval
+    std::int64_t oversleep = 0;  // how late after its deadline a sleep wakes
     int reads = 0;
-    int yields = 0;
+    int sleeps = 0;
 };
 inline ClockState clock;
+inline void clock_prepare() {}
 inline std::int64_t clock_now() {
     ++clock.reads;
-    std::int64_t value = clock.now;
-    clock.now += clock.step_per_read;
-    return value;
+    return clock.now;
 }
+// 1000 ticks a step at the default rate.
 inline std::int64_t clock_frequency() { return std::int64_t{kStepsPerSecond} * 1000; }
-inline void clock_yield() { ++clock.yields; }
-inline const PacingClock pacing_clock = {clock_now, clock_frequency, clock_yield};
+inline void clock_sleep_until(std::int64_t deadline) {
+    ++clock.sleeps;
+    if (clock.now < deadline) clock.now = deadline + clock.oversleep;
+}
+inline const PacingClock pacing_clock = {clock_prepare, clock_now, clock_frequency,
+                                         clock_sleep_until};
 
 // A machine in the given mode with no cards, the fake console, CPU, clock
 // and no joystick; memory and ROM zero.

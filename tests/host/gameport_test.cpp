@@ -61,12 +61,12 @@ TEST_F(GamePortTest, Detection) {
     }
 }
 
-TEST_F(GamePortTest, PaddleTimerRunsOneCyclePerUnitOfTheTopByte) {
+TEST_F(GamePortTest, PaddleTimerRunsElevenCyclesPerUnitOfTheTopByte) {
     struct Case {
         std::uint32_t x;
         int cycles;
     };
-    const Case cases[] = {{32768, 128}, {65535, 255}, {255, 0}, {0, 0}, {256, 1}};
+    const Case cases[] = {{32768, 128 * 11}, {65535, 255 * 11}, {255, 0}, {0, 0}, {256, 11}};
     for (const Case &c : cases) {
         plug(c.x, 0);
         EXPECT_EQ(timer_length(0xC064), c.cycles) << c.x;
@@ -76,8 +76,8 @@ TEST_F(GamePortTest, PaddleTimerRunsOneCyclePerUnitOfTheTopByte) {
 
 TEST_F(GamePortTest, PaddleOneFollowsTheYAxis) {
     plug(0, 40000);
-    EXPECT_EQ(timer_length(0xC065), 40000 >> 8);
-    EXPECT_EQ(timer_length(0xC06D), 40000 >> 8);
+    EXPECT_EQ(timer_length(0xC065), (40000 >> 8) * 11);
+    EXPECT_EQ(timer_length(0xC06D), (40000 >> 8) * 11);
     EXPECT_EQ(timer_length(0xC064), 0);
     EXPECT_EQ(memread(0xC066), 0);
     EXPECT_EQ(memread(0xC067), 0);
@@ -98,7 +98,7 @@ TEST_F(GamePortTest, TimerReadLongAfterItsTriggerHasExpired) {
     plug(65535, 0);
     fake::cpu.cycles = 5;
     memwrite(0xC070, 0);
-    for (std::uint32_t later : {300u, 32768u, 40000u, 65536u, 65540u, 1u << 20}) {
+    for (std::uint32_t later : {3000u, 32768u, 40000u, 65536u, 65540u, 1u << 20}) {
         fake::cpu.cycles = 5 + later;
         EXPECT_EQ(memread(0xC064), 0) << later;
     }
@@ -119,7 +119,18 @@ TEST_F(GamePortTest, NoJoystickMeansNoQueries) {
     int after_detection = fake::joystick.queries;
     for (int address : {0xC030, 0xC050, 0xC061, 0xC064, 0xC070}) memread(address);
     EXPECT_EQ(fake::joystick.queries, after_detection);
-    EXPECT_EQ(memread(0xC064), 0);
+}
+
+// Without a joystick a program must see a stick at rest: both paddles read
+// mid-scale (the monitor's PREAD counts about 128), no button is held.
+TEST_F(GamePortTest, NoJoystickReadsAsACentredStickWithNoButtons) {
+    for (bool iie : {false, true}) {
+        fake::start_machine(iie);
+        for (int address : {0xC064, 0xC065, 0xC06C, 0xC06D})
+            EXPECT_EQ(timer_length(address), 128 * 11) << std::hex << address << " iie " << iie;
+        for (int address : {0xC061, 0xC062, 0xC069, 0xC06A})
+            EXPECT_EQ(memread(address), 0x00) << std::hex << address << " iie " << iie;
+    }
 }
 
 // ---- The Linux joystick layer ----

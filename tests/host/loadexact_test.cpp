@@ -10,7 +10,7 @@ using namespace host_test;
 
 struct LoadCase {
     const char *label;
-    int file_size;  // -1: no file, -2: a directory
+    int file_size;  // -1: no file, -2: a directory, -3: a FIFO, -4: a link to a file of `size`
     unsigned long size;
     bool quiet;
     int result;
@@ -27,6 +27,14 @@ TEST_P(LoadExact, LoadsOrExplains) {
     std::string name = (temp / "image.bin").string();
     if (c.file_size >= 0) write_file(name, std::string(static_cast<std::size_t>(c.file_size), '\x5A'));
     if (c.file_size == -2) std::filesystem::create_directory(name);
+    // Nobody ever writes the FIFO: a loader that opened it would hang here.
+    if (c.file_size == -3) {
+        ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+    }
+    if (c.file_size == -4) {
+        write_file(temp / "target.bin", std::string(c.size, '\x5A'));
+        std::filesystem::create_symlink(temp / "target.bin", name);
+    }
     std::vector<unsigned char> buffer(c.size + 1, 0);
     testing::internal::CaptureStderr();
     int result = loadexact(name.c_str(), c.size, buffer.data(), c.quiet);
@@ -53,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"WrongSizeQuiet", 16384, 12288, true, -1, ""},
         LoadCase{"Empty", 0, 4, false, -1, "%s: Wrong file size (4 expected, 0 found)\n"},
         LoadCase{"MissingEvenWhenQuiet", -1, 4, true, -1, "%s: No such file or directory\n"},
-        LoadCase{"Directory", -2, 4, true, -1, "%s: Is a directory\n"}),
+        LoadCase{"Directory", -2, 4, true, -1, "%s: Is a directory\n"},
+        LoadCase{"FifoIsRefusedWithoutBlocking", -3, 4, true, -1,
+                 "%s: Not a regular file (a FIFO, device or socket cannot be loaded)\n"},
+        LoadCase{"LinkToAFile", -4, 16384, false, 0, ""}),
     [](const testing::TestParamInfo<LoadCase> &info) { return info.param.label; });
 
 }  // namespace

@@ -67,13 +67,128 @@ private:
     TempDir temp_;
 };
 
+std::string missing_file_line(const fs::path &folder) {
+    return "No tessary.ini in " + folder.string() +
+           ". To get a working one, run scripts/run in the Tessary source folder: it builds the "
+           "machine and starts it in run/ with its own tessary.ini (README.md shows the file)\n";
+}
+
 TEST(Startup, EmptyDirectoryPrintsBannerAndNeedsAConsole) {
     TempDir temp;
     fs::create_directory(temp / "run");
     RunResult result = run_tessary(temp, temp / "run");
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.out, kBannerText);
-    EXPECT_EQ(result.err, "No console loaded\n");
+    EXPECT_EQ(result.err, missing_file_line(temp / "run") + "No console loaded\n");
+}
+
+// A tessary.ini that cannot serve is named with what is wrong with it, and
+// nothing blocks on it; then the start-up fails as for an empty file.
+struct ConfigCase {
+    const char *label;
+    void (*make)(const fs::path &ini);
+    std::string line;  // %s: the file's full name
+};
+
+void PrintTo(const ConfigCase &c, std::ostream *out) { *out << c.label; }
+
+class ConfigFileProblem : public testing::TestWithParam<ConfigCase> {};
+
+TEST_P(ConfigFileProblem, IsNamedBeforeTheStartUpFails) {
+    const ConfigCase &c = GetParam();
+    if (std::string(c.label) == "Unreadable" && geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    TempDir temp;
+    fs::create_directory(temp / "run");
+    fs::path ini = temp / "run" / "tessary.ini";
+    c.make(ini);
+    RunResult result = run_tessary(temp, temp / "run");
+    std::string line = c.line;
+    line.replace(line.find("%s"), 2, ini.string());
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, kBannerText);
+    EXPECT_EQ(result.err, line + "No console loaded\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, ConfigFileProblem,
+    testing::Values(
+        ConfigCase{"Directory", [](const fs::path &ini) { fs::create_directory(ini); },
+                   "%s is a folder, not a file\n"},
+        // Nobody writes the FIFO: opening it the plain way would hang.
+        ConfigCase{"Fifo", [](const fs::path &ini) { mkfifo(ini.c_str(), 0644); },
+                   "%s is not a regular file (a FIFO, device or socket): the configuration is "
+                   "read only from a plain file\n"},
+        ConfigCase{"SymbolicLinkLoop",
+                   [](const fs::path &ini) {
+                       fs::create_symlink("loop.ini", ini);
+                       fs::create_symlink("tessary.ini", ini.parent_path() / "loop.ini");
+                   },
+                   "%s is a symbolic link that leads round in a loop\n"},
+        ConfigCase{"DanglingSymbolicLink",
+                   [](const fs::path &ini) { fs::create_symlink("gone.ini", ini); },
+                   "%s is a symbolic link to gone.ini, which does not exist\n"},
+        ConfigCase{"Unreadable",
+                   [](const fs::path &ini) {
+                       write_file(ini, "[System]\n");
+                       chmod(ini.c_str(), 0);
+                   },
+                   "%s cannot be read: Permission denied\n"}),
+    [](const testing::TestParamInfo<ConfigCase> &info) { return info.param.label; });
+
+// Runs `commands` in a shell in `temp`, with $TESSARY naming the program.
+RunResult run_in_shell(const TempDir &temp, const std::string &commands,
+                       const std::vector<std::string> &env = {}) {
+    fs::path script = temp / "start.sh";
+    write_file(script, "#!/bin/bash\nTESSARY='" + std::string(TESSARY_PROGRAM) + "'\n" + commands);
+    chmod(script.c_str(), 0755);
+    return run_program(script.string(), temp, temp.path(), env);
+}
+
+TEST(Startup, DeletedCurrentFolderIsNamed) {
+    TempDir temp;
+    fs::create_directory(temp / "gone");
+    RunResult result = run_in_shell(temp, "cd gone && rmdir ../gone && exec \"$TESSARY\"\n");
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.err,
+              "The current folder no longer exists (deleted or moved away): start tessary in the "
+              "folder that holds your tessary.ini\nNo console loaded\n");
+}
+
+// A folder whose full name is longer than any path buffer still runs the
+// machine from the tessary.ini in it.
+TEST(Startup, FolderWithAVeryLongNameStillRuns) {
+    TempDir temp;
+    write_file(temp / "rom.bin", std::string(12288, '\x60'));
+    write_file(temp / "tessary.ini", "[System]\nConsole=" + fixture("fixture_console") +
+                                         "\nCPU=" + fixture("fixture_cpu") + "\nBIOS=" +
+                                         (temp / "rom.bin").string() + "\n");
+    std::string level(200, 'd');
+    RunResult result = run_in_shell(
+        temp,
+        "top=$PWD\n"
+        "for i in $(seq 25); do mkdir " + level + " && cd -P " + level + " || exit 9; done\n"
+        "cp \"$top/tessary.ini\" . && \"$TESSARY\"\nstatus=$?\n"
+        "rm -f tessary.ini\n"
+        "for i in $(seq 25); do cd -P .. && rmdir " + level + " || exit 8; done\n"
+        "exit $status\n",
+        {"TESSARY_FIXTURE_LOG=" + (temp / "calls.log").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::vector<std::string> log = read_lines(temp / "calls.log");
+    EXPECT_NE(std::find(log.begin(), log.end(), "console ttyinit key 0A iie 0"), log.end());
+}
+
+TEST(Startup, ByteOrderMarkBeforeTheFirstSectionIsRead) {
+    Machine machine;
+    machine.write_rom(16384);
+    machine.configure("\xEF\xBB\xBF[System]\r\nConsole=" + fixture("fixture_console") +
+                      "\r\nCPU=" + fixture("fixture_cpu") + "\r\nBIOS=rom.bin\r\n");
+    RunResult result = machine.run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    std::vector<std::string> log = machine.log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "console ttyinit key 0A iie 1"), log.end());
 }
 
 TEST(Startup, ConfigurationWithoutCpuNeedsACpu) {
@@ -315,7 +430,7 @@ TEST(Startup, IIeSlotZeroIsLinkedButNeverStepped) {
 // The system ROM decides the machine; its size problems are reported.
 struct RomCase {
     const char *label;
-    int size;  // -1: no file
+    int size;  // -1: no file, -2: a FIFO that nobody writes
     std::string bios_line;
     std::string expected_err;
     int iie;
@@ -329,6 +444,9 @@ TEST_P(SystemRom, ChoosesTheMachine) {
     const RomCase &c = GetParam();
     Machine machine;
     if (c.size >= 0) machine.write_rom(c.size);
+    if (c.size == -2) {
+        ASSERT_EQ(mkfifo((machine.run_dir() / "rom.bin").c_str(), 0644), 0);
+    }
     machine.configure("[System]\nConsole=" + fixture("fixture_console") + "\nCPU=" +
                       fixture("fixture_cpu") + "\n" + c.bios_line);
     RunResult result = machine.run();
@@ -358,7 +476,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "apple2p.rom: No such file or directory\napple2p.rom: No such file or directory\n"
                 "No BIOS loaded\n", 0},
         RomCase{"Directory", -1, "BIOS=.\n",
-                ".: Is a directory\n.: Is a directory\nNo BIOS loaded\n", 0}),
+                ".: Is a directory\n.: Is a directory\nNo BIOS loaded\n", 0},
+        RomCase{"Fifo", -2, "BIOS=rom.bin\n",
+                "rom.bin: Not a regular file (a FIFO, device or socket cannot be loaded)\n"
+                "rom.bin: Not a regular file (a FIFO, device or socket cannot be loaded)\n"
+                "No BIOS loaded\n",
+                0}),
     [](const testing::TestParamInfo<RomCase> &info) { return info.param.label; });
 
 // Messages on standard error keep their place among the banner lines, in a
@@ -398,6 +521,88 @@ TEST(Startup, MessagesInterleaveWithTheBannerInOrder) {
             << (into_file ? "file" : "pipe");
     }
 }
+
+// A bare ROM name is looked for beside the installed modules when the
+// current folder has no such file; one in the current folder wins.
+TEST(Startup, FindsABareRomNameBesideTheModules) {
+    for (bool local_copy : {false, true}) {
+        Machine machine;
+        fs::path bin = machine.temp() / "bin";
+        fs::create_directories(bin / "modules");
+        fs::copy_file(TESSARY_PROGRAM, bin / "tessary");
+        write_file(bin / "modules" / "own.rom", std::string(16384, '\x60'));
+        if (local_copy) machine.write_file_in_run("own.rom", std::string(12288, '\x60'));
+        machine.configure("[System]\nConsole=" + fixture("fixture_console") + "\nCPU=" +
+                          fixture("fixture_cpu") + "\nBIOS=own.rom\n");
+        RunResult result = run_program((bin / "tessary").string(), machine.temp(), machine.run_dir(),
+                                       {"TESSARY_FIXTURE_LOG=" + machine.log_path().string()});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        std::vector<std::string> log = machine.log();
+        std::string ttyinit = local_copy ? "console ttyinit key 0A iie 0" : "console ttyinit key 0A iie 1";
+        EXPECT_NE(std::find(log.begin(), log.end(), ttyinit), log.end()) << local_copy;
+    }
+}
+
+// A module file that would crash or mislead the system's loader is looked
+// at first and refused with what it is; the slot stays empty, the run goes on.
+struct ModuleFileCase {
+    const char *label;
+    void (*make)(const fs::path &module);
+    std::string reason;  // how the line after "Could not open module" starts; %s: the file
+};
+
+void PrintTo(const ModuleFileCase &c, std::ostream *out) { *out << c.label; }
+
+class BrokenModuleFile : public testing::TestWithParam<ModuleFileCase> {};
+
+// The fixture card with `bytes` written over it at `offset`.
+void patched_card(const fs::path &module, std::size_t offset, const std::string &bytes) {
+    std::string image = read_file(fixture("fixture_card"));
+    image.replace(offset, bytes.size(), bytes);
+    write_file(module, image);
+}
+
+TEST_P(BrokenModuleFile, IsRefusedBeforeTheLoaderSeesIt) {
+    const ModuleFileCase &c = GetParam();
+    Machine machine;
+    fs::path module = machine.temp() / "card.so";
+    c.make(module);
+    machine.write_rom(12288);
+    machine.configure_machine("Slot1=" + module.string() + "\n");
+    RunResult result = machine.run();
+    EXPECT_EQ(result.status, 0);  // never SIGBUS
+    std::string reason = c.reason;
+    reason.replace(reason.find("%s"), 2, module.string());
+    std::string first = "Could not open module " + module.string() + "\n";
+    std::string last = "Could not link " + module.string() + " to slot 1\n";
+    ASSERT_EQ(result.err.rfind(first + reason, 0), 0u) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - last.size()), last);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, BrokenModuleFile,
+    testing::Values(
+        ModuleFileCase{"CutShort",
+                       [](const fs::path &module) {
+                           write_file(module, read_file(fixture("fixture_card")).substr(0, 1000));
+                       },
+                       "%s is cut short (1000 bytes, its headers need "},
+        // e_machine at offset 18: an aarch64 module on this machine.
+        ModuleFileCase{"ForeignProcessor",
+                       [](const fs::path &module) { patched_card(module, 18, std::string("\xB7\x00", 2)); },
+                       "%s is built for another processor: 64-bit ARM (aarch64), but this machine is "},
+        ModuleFileCase{"OtherWordSize",
+                       [](const fs::path &module) { patched_card(module, 4, "\x01"); },
+                       "%s is a 32-bit module; this program is built for another word size\n"},
+        // e_type at offset 16: a relocatable object file, not a shared object.
+        ModuleFileCase{"NotASharedObject",
+                       [](const fs::path &module) { patched_card(module, 16, std::string("\x01\x00", 2)); },
+                       "%s is not a module: an ELF file, but not a shared object\n"},
+        ModuleFileCase{"Fifo", [](const fs::path &module) { mkfifo(module.c_str(), 0644); },
+                       "%s is not a regular file\n"}),
+    [](const testing::TestParamInfo<ModuleFileCase> &info) { return info.param.label; });
 
 // Bare module names: the program's own modules folder first, then the
 // current directory, with or without ".so"; the loader's search path never.

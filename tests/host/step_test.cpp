@@ -36,39 +36,89 @@ TEST_F(Step, ScanlineRunsThroughTheFrameFromOne) {
     EXPECT_EQ(host.step.scanline, 1);
 }
 
-TEST_F(Step, PacingHoldsTheMachineToTheStepRate) {
-    fake::clock.step_per_read = 1;
-    // The first step finds the deadline at 0 and does not wait.
-    hostloop();
-    EXPECT_EQ(fake::clock.yields, 0);
-    EXPECT_EQ(host.step.next_deadline, 0 + kInterval);
-    // Later steps spin, yielding, until the deadline, and count the next
-    // one from the end of the wait.
-    const int steps = 200;
-    for (int i = 0; i < steps; ++i) hostloop();
-    EXPECT_GE(fake::clock.now, steps * kInterval);
-    EXPECT_LT(fake::clock.now, (steps + 1) * kInterval + 3 * steps);
-    EXPECT_GT(fake::clock.yields, steps * (kInterval - 10));
+// Runs the machine for `wall` clock ticks, each step costing the host
+// `cost` ticks; returns the steps made. Checks on the way that the machine
+// never runs more than `frames_ahead` frames ahead of the clock.
+int run_for(std::int64_t wall, std::int64_t cost, int frames_ahead = 1) {
+    const std::int64_t start = fake::clock.now;
+    const std::int64_t interval = fake::clock_frequency() / host.step.steps_per_second;
+    int steps = 0;
+    while (fake::clock.now - start < wall) {
+        fake::clock.now += cost;
+        hostloop();
+        ++steps;
+        std::int64_t ahead = steps * interval - (fake::clock.now - start);
+        const std::int64_t most = (frames_ahead * kScanlinesPerFrame + 1) * interval;
+        EXPECT_LE(ahead, most) << "step " << steps;
+        if (ahead > most) break;
+    }
+    return steps;
 }
 
-TEST_F(Step, ASlowStepIsNotMadeUp) {
-    hostloop();
-    fake::clock.now = 50 * kInterval;  // the host fell behind
-    fake::clock.yields = 0;
-    hostloop();
-    EXPECT_EQ(fake::clock.yields, 0);
-    EXPECT_EQ(host.step.next_deadline, 51 * kInterval);
+TEST_F(Step, PacingHoldsTheTargetRate) {
+    struct Case {
+        const char *what;
+        std::uint32_t rate;
+        std::int64_t cost;       // host ticks per step
+        std::int64_t oversleep;  // how late each sleep wakes
+        std::int64_t interval;   // expected ticks per step
+    };
+    const Case cases[] = {
+        {"idle host", kStepsPerSecond, 0, 0, kInterval},
+        {"busy host", kStepsPerSecond, kInterval / 2, 0, kInterval},
+        {"sleeps wake late", kStepsPerSecond, 10, 40 * kInterval, kInterval},
+        {"real machine's rate", kRealStepsPerSecond, 10, 0, 2 * kInterval},
+        {"late at the real rate", kRealStepsPerSecond, 10, 70 * kInterval, 2 * kInterval},
+        {"host too slow", kStepsPerSecond, 2 * kInterval, 0, 2 * kInterval},
+    };
+    const int frames = 500;
+    for (const Case &c : cases) {
+        fake::start_machine(false);
+        step_set_rate(c.rate);
+        fake::clock.oversleep = c.oversleep;
+        const std::int64_t wall = frames * kScanlinesPerFrame * c.interval;
+        int steps = run_for(wall, c.cost);
+        // Within one frame over the whole run: late wake-ups are made good.
+        EXPECT_NEAR(steps, frames * kScanlinesPerFrame, kScanlinesPerFrame) << c.what;
+        // The clock is looked at once a frame, not once a step.
+        EXPECT_LE(fake::clock.reads, frames + 1) << c.what;
+        if (c.cost < c.interval) EXPECT_GE(fake::clock.sleeps, frames - 2) << c.what;
+        else EXPECT_EQ(fake::clock.sleeps, 0) << c.what;
+    }
+}
+
+TEST_F(Step, TimeLostToAStalledHostIsNotMadeUp) {
+    const std::int64_t frame = kScanlinesPerFrame * kInterval;
+    // However long the host stalled, the next 20 frames of its time bring
+    // at most one frame more than 20 frames of steps: no race to catch up.
+    // The frame the stall struck is finished at once, and the next one runs
+    // ahead as every frame does: two frames ahead of the moment the host
+    // came back, at most.
+    for (std::int64_t lost : {frame / 2, 2 * frame, 50 * frame}) {
+        fake::start_machine(false);
+        run_for(10 * frame + frame / 3, 10);
+        fake::clock.now += lost;
+        int steps = run_for(20 * frame, 10, 2);
+        EXPECT_LE(steps, 21 * kScanlinesPerFrame) << lost;
+        EXPECT_GE(steps, 20 * kScanlinesPerFrame) << lost;
+    }
+}
+
+TEST_F(Step, UnlimitedRateNeverLooksAtTheClock) {
+    step_set_rate(0);
+    for (int i = 0; i < 10 * kScanlinesPerFrame; ++i) hostloop();
+    EXPECT_EQ(fake::clock.reads, 0);
+    EXPECT_EQ(fake::clock.sleeps, 0);
 }
 
 TEST_F(Step, DiskMotorSuspendsPacingUntilReset) {
     memwrite(0xC0E9, 0);
-    int reads = fake::clock.reads;
-    for (int i = 0; i < 10; ++i) hostloop();
-    EXPECT_EQ(fake::clock.reads, reads);
+    for (int i = 0; i < 3 * kScanlinesPerFrame; ++i) hostloop();
+    EXPECT_EQ(fake::clock.reads, 0);
     hostreset();
     EXPECT_FALSE(host.step.pacing_suspended);
-    hostloop();
-    EXPECT_GT(fake::clock.reads, reads);
+    for (int i = 0; i < kScanlinesPerFrame; ++i) hostloop();
+    EXPECT_EQ(fake::clock.reads, 1);
 }
 
 TEST_F(Step, CardsLoopInSlotOrderWithFreshCycleCounts) {
@@ -141,10 +191,13 @@ TEST_F(Step, ResetClearsTheIIeSwitchesAndKeepsTheRest) {
     std::uint8_t *cleared[] = {&m.altzp, &m.ramwrt,     &m.ramrd, &m.intcxrom, &m.hires,
                                &m.page2, &m.mixed,      &m.text,  &m.altcharset, &m.col80,
                                &m.dhires, &m.store80,   &m.an3,   &m.slotc3rom};
-    std::uint8_t *kept[] = {&m.ioudis, &m.open_apple, &m.solid_apple, &m.lc_read, &m.lc_write,
-                            &m.lc_bank2};
+    std::uint8_t *kept[] = {&m.ioudis, &m.open_apple, &m.solid_apple};
     for (std::uint8_t *field : cleared) *field = 0x80;
     for (std::uint8_t *field : kept) *field = 0x80;
+    // Language card RAM read, write-protected, bank 1.
+    m.lc_read = 0x80;
+    m.lc_write = 0x00;
+    m.lc_bank2 = 0x00;
     host.bus.expansion_rom_owner = 4;
     host.memory[0x1234] = 0x56;
     host.step.scanline = 100;
@@ -153,6 +206,10 @@ TEST_F(Step, ResetClearsTheIIeSwitchesAndKeepsTheRest) {
     hostreset();
     for (std::uint8_t *field : cleared) EXPECT_EQ(*field, 0);
     for (std::uint8_t *field : kept) EXPECT_EQ(*field, 0x80);
+    // ROM read, RAM write-enabled, bank 2.
+    EXPECT_EQ(m.lc_read, 0x00);
+    EXPECT_EQ(m.lc_write, 0x80);
+    EXPECT_EQ(m.lc_bank2, 0x80);
     EXPECT_EQ(host.bus.expansion_rom_owner, 4);
     EXPECT_EQ(host.memory[0x1234], 0x56);
     EXPECT_EQ(host.step.scanline, 0);

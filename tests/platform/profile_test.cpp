@@ -169,15 +169,44 @@ TEST_F(ProfileTest, CrashWhileWritingLeavesTheOldFile) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(read_file(), kSample);
-    // The next write still works and the stray temporary file is not the configuration.
+    std::string leftover = path_ + ".tmp" + std::to_string(child);
+    ASSERT_TRUE(fs::exists(leftover));
+    // A live writer's temporary file is its own and stays.
+    std::string live = path_ + ".tmp" + std::to_string(getppid());
+    std::ofstream(live) << "being written";
+    // The next write works, and the dead writer's leftover is gone.
     ASSERT_TRUE(profile_write_string("System", "CPU", "cpu6502", path_.c_str()));
     EXPECT_EQ(get("System", "CPU"), "cpu6502");
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(live));
+}
+
+TEST_F(ProfileTest, ByteOrderMarkIsReadPastAndKept) {
+    write_file("\xEF\xBB\xBF[System]\nConsole=quillon\n");
+    EXPECT_EQ(get("System", "Console"), "quillon");
+    ASSERT_TRUE(profile_write_string("System", "CPU", "cpu6502", path_.c_str()));
+    EXPECT_EQ(read_file(), "\xEF\xBB\xBF[System]\nConsole=quillon\nCPU=cpu6502\n");
+}
+
+// Nobody ever writes to the FIFO: opening it the usual way would hang here.
+TEST_F(ProfileTest, FifoInPlaceOfTheFileIsNeitherReadNorReplaced) {
+    ASSERT_EQ(mkfifo(path_.c_str(), 0644), 0);
+    EXPECT_EQ(get("System", "Console"), "DEF");
+    EXPECT_FALSE(profile_write_string("System", "CPU", "cpu6502", path_.c_str()));
+    struct stat info;
+    ASSERT_EQ(lstat(path_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(ProfileTest, ConfigPathIsTheCurrentDirectory) {
     char path[1024];
     ASSERT_TRUE(profile_config_path(path, sizeof path));
     EXPECT_EQ(std::string(path), (fs::current_path() / "tessary.ini").string());
+    // A folder name that does not fit leaves the plain name, which still
+    // finds the file from the current folder.
+    char tight[16];
+    ASSERT_TRUE(profile_config_path(tight, sizeof tight));
+    EXPECT_EQ(std::string(tight), "tessary.ini");
     char small[4];
     EXPECT_FALSE(profile_config_path(small, sizeof small));
 }

@@ -151,6 +151,10 @@ std::string run(const std::string &line) {
         std::fflush(stdout);
         return "ok";
     }
+    if (command == "complain") { // a card's message on standard error
+        std::fprintf(stderr, "%s\n", line.c_str() + 9);
+        return "ok";
+    }
     if (command == "init") {
         std::sscanf(line.c_str(), "init %u", &a);
         machine = MachineState{};
@@ -208,18 +212,21 @@ std::string run(const std::string &line) {
     if (command == "key")
         return wait_for_key();
     if (command == "sync") {
-        // The console shows what it drew within 32 calls.
-        for (int i = 0; i < 32; ++i)
+        // The console shows what it drew within a frame of calls.
+        for (int i = 0; i < 262; ++i)
             console.loop();
-        std::printf("\033]2;sync-%s\007", line.c_str() + 5);
-        std::fflush(stdout);
+        // Straight to the terminal: the console holds back standard output.
+        if (FILE *tty = std::fopen("/dev/tty", "w")) {
+            std::fprintf(tty, "\033]2;sync-%s\007", line.c_str() + 5);
+            std::fclose(tty);
+        }
         return "ok";
     }
     if (command == "modes")
         return terminal_modes();
     if (command == "size") {
         struct winsize size {};
-        ioctl(1, TIOCGWINSZ, &size);
+        ioctl(0, TIOCGWINSZ, &size); // standard output is held while the console runs
         return std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row);
     }
     if (command == "winch") {

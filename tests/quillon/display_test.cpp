@@ -12,16 +12,32 @@ namespace {
 using quillon_test::ConsoleSession;
 using quillon_test::ShownCell;
 
-// The PC console colours as the console picks them from a 256-colour table.
+// The PC console colours of text as the console picks them from a 256-colour
+// table.
 constexpr int kPalette[16] = {16, 18, 28, 30, 88, 90, 100, 250, 244, 21, 46, 51, 196, 201, 226, 231};
 constexpr int kGrey = kPalette[7];
 constexpr int kBlack = kPalette[0];
+// The machine's low-resolution colours there: the entries of the colour cube
+// and grey ramp nearest to black, magenta, dark blue, purple, dark green,
+// grey, medium blue, light blue, brown, orange, grey, pink, green, yellow,
+// aquamarine and white of a colour monitor.
+constexpr int kMachine[16] = {16, 161, 18, 164, 28, 240, 21, 75, 94, 202, 248, 210, 40, 226, 84, 231};
 
 struct Expected {
     const char *text;
     int foreground;
     int background;
 };
+
+// A low-resolution byte's two blocks: the top in the low nibble's colour on
+// the bottom's; one colour fills the cell.
+Expected blocks(unsigned byte) {
+    const int top = kMachine[byte & 0x0F];
+    const int bottom = kMachine[byte >> 4];
+    if ((byte & 0x0F) == byte >> 4)
+        return {"█", top, kMachine[0]};
+    return {"▀", top, bottom};
+}
 
 void expect_cell(ConsoleSession &session, int column, int row, Expected e, const std::string &what) {
     const ShownCell cell = session.cell(column, row);
@@ -75,21 +91,16 @@ TEST(QuillonDisplay, TextBytesShowByTheirCharacterClass) {
     }
 }
 
-TEST(QuillonDisplay, LowResolutionBytesAreBlocksInTheConsoleColours) {
+TEST(QuillonDisplay, LowResolutionBytesShowBothBlocksInTheMachineColours) {
     ConsoleSession s;
     s.send("init 0"); // graphics after start-up
-    const unsigned bytes[] = {0x00, 0x1E, 0xF0, 0x0F, 0xA5, 0x77, 0x3C};
-    for (int i = 0; i < 7; ++i)
+    const unsigned bytes[] = {0x00, 0x1E, 0xF0, 0x0F, 0xA5, 0x77, 0x3C, 0xD9, 0x86, 0x42, 0xB1};
+    constexpr int kCount = sizeof bytes / sizeof bytes[0];
+    for (int i = 0; i < kCount; ++i)
         poke(s, 0x400 + i, bytes[i]);
     s.sync();
-    for (int i = 0; i < 7; ++i) {
-        const unsigned b = bytes[i];
-        const int foreground = kPalette[b & 0x0F];
-        int background = kPalette[b >> 4];
-        if (foreground == background) // one solid colour: the background does not show
-            background = kBlack;
-        expect_cell(s, i, 0, {"█", foreground, background}, "lo-res $" + hex(b));
-    }
+    for (int i = 0; i < kCount; ++i)
+        expect_cell(s, i, 0, blocks(bytes[i]), "lo-res $" + hex(bytes[i]));
 }
 
 TEST(QuillonDisplay, MixedModeKeepsTheBottomFourRowsText) {
@@ -101,7 +112,7 @@ TEST(QuillonDisplay, MixedModeKeepsTheBottomFourRowsText) {
     poke(s, 0x6D0, 0xC1); // row 21
     s.sync();
     // $450 is row 16, $650 row 20, $6D0 row 21 (rows 16-23 start at $450 + $80·k).
-    expect_cell(s, 0, 16, {"█", kPalette[2], kPalette[12]}, "row 16 is graphics");
+    expect_cell(s, 0, 16, blocks(0xC2), "row 16 is graphics");
     expect_cell(s, 0, 20, {"A", kGrey, kBlack}, "row 20 is text");
     expect_cell(s, 0, 21, {"A", kGrey, kBlack}, "row 21 is text");
 }
@@ -159,11 +170,11 @@ TEST(QuillonDisplay, EightyColumnsTakeTheAuxiliaryByteFirst) {
     s.send("out 50");
     s.send("set dhires 80");
     s.sync();
-    expect_cell(s, 0, 0, {"█", kPalette[1], kPalette[12]}, "double lo-res auxiliary");
-    expect_cell(s, 1, 0, {"█", kPalette[2], kPalette[12]}, "double lo-res main");
+    expect_cell(s, 0, 0, blocks(0xC1), "double lo-res auxiliary");
+    expect_cell(s, 1, 0, blocks(0xC2), "double lo-res main");
     s.send("set dhires 0");
     s.sync();
-    expect_cell(s, 0, 0, {"█", kPalette[2], kPalette[12]}, "lo-res in 80 columns: both blocks from main");
+    expect_cell(s, 0, 0, blocks(0xC2), "lo-res in 80 columns: both blocks from main");
 
     s.send("out 51");
     s.send("set col80 0");
@@ -203,7 +214,7 @@ TEST(QuillonDisplay, HiresGraphicsShowsTheTextPageAsBlocks) {
     poke(s, 0x2000, 0xFF); // hi-res memory is never shown
     s.send("out 57");
     s.sync();
-    expect_cell(s, 0, 0, {"█", kPalette[10], kPalette[2]}, "text page as a block");
+    expect_cell(s, 0, 0, blocks(0x2A), "text page as blocks");
     EXPECT_EQ(s.terminal().row_text(24).substr(72, 6), "   HGR") << "no 40/80 on a II Plus";
 }
 
@@ -215,7 +226,7 @@ struct TerminalColours {
     const char *term;
     Expected normal;   // $C1: "A", light grey on black
     Expected inverse;  // $01: "A", black on light grey
-    Expected block;    // lo-res $1E: bright yellow on blue
+    Expected block;    // lo-res $1E: the colour numbers as the PC's, bright yellow over blue
     bool bright_bold;  // bright shown as bold
     bool inverse_by_reverse;
 };
@@ -239,8 +250,8 @@ TEST(QuillonDisplay, FewerColoursDegradeToTheNearestTheTerminalHas) {
     const std::string terminfo_dir = quillon_test::make_temp_dir();
     const std::string terminfo = sixteen_colour_terminfo(terminfo_dir);
     const TerminalColours table[] = {
-        {"xterm-16color", {"A", 7, 0}, {"A", 0, 7}, {"█", 11, 4}, false, false},
-        {"xterm", {"A", 7, 0}, {"A", 0, 7}, {"█", 3, 4}, true, false},
+        {"xterm-16color", {"A", 7, 0}, {"A", 0, 7}, {"▀", 11, 4}, false, false},
+        {"xterm", {"A", 7, 0}, {"A", 0, 7}, {"▀", 3, 4}, true, false},
         {"vt100", {"A", -1, -1}, {"A", -1, -1}, {"█", -1, -1}, false, true},
     };
     for (const TerminalColours &t : table) {
@@ -248,7 +259,7 @@ TEST(QuillonDisplay, FewerColoursDegradeToTheNearestTheTerminalHas) {
         s.send("init 0");
         s.send("out 53"); // mixed: row 20 is text, row 0 lo-res
         poke(s, 0x400, 0x1E);
-        poke(s, 0x401, 0x10); // black block on a monochrome terminal: nothing lit
+        poke(s, 0x401, 0x10); // black over dark blue
         poke(s, 0x650, 0xC1);
         poke(s, 0x651, 0x01);
         s.sync();
@@ -259,8 +270,55 @@ TEST(QuillonDisplay, FewerColoursDegradeToTheNearestTheTerminalHas) {
         EXPECT_EQ(s.cell(1, 20).reverse, t.inverse_by_reverse) << t.term;
         EXPECT_FALSE(s.cell(0, 20).reverse) << t.term;
         if (t.inverse_by_reverse) {
-            EXPECT_NE(s.cell(1, 0).text, "█") << t.term;
+            EXPECT_EQ(s.cell(1, 0).text, "▄") << t.term << ": only the bottom block is lit";
         }
+    }
+    quillon_test::run_command("rm -rf " + terminfo_dir);
+}
+
+// A terminal type with a 256-colour table and its direct-colour variant, as
+// the terminal library pairs them ("xterm-256color", "xterm-direct").
+std::string direct_colour_terminfo(const std::string &dir) {
+    const std::string source = dir + "/direct.src";
+    FILE *f = std::fopen(source.c_str(), "w");
+    std::fputs("quillontest-256color|a 256-colour table,\n"
+               "\tuse=xterm-256color,\n"
+               "quillontest-direct|colours given as red green blue,\n"
+               "\tRGB, colors#0x1000000, pairs#0x10000,\n"
+               "\tsetaf=\\E[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+               "\tsetab=\\E[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+               "\tuse=xterm-256color,\n",
+               f);
+    std::fclose(f);
+    quillon_test::run_command("tic -x -o " + dir + " " + source + " 2>&1");
+    return "TERMINFO=" + dir;
+}
+
+TEST(QuillonDisplay, DirectColourTerminalsShowTheMachineColoursExactly) {
+    using quillon_test::kDirectColour;
+    const std::string terminfo_dir = quillon_test::make_temp_dir();
+    const std::string terminfo = direct_colour_terminfo(terminfo_dir);
+    struct Case {
+        const char *colorterm;
+        Expected block; // lo-res $1E: aquamarine over magenta
+        Expected text;  // $C1
+    };
+    const Case table[] = {
+        {"truecolor", {"▀", kDirectColour | 0x44FF99, kDirectColour | 0xDD0033},
+         {"A", kDirectColour | 0xBCBCBC, kDirectColour | 0x010101}},
+        {"24bit", {"▀", kDirectColour | 0x44FF99, kDirectColour | 0xDD0033},
+         {"A", kDirectColour | 0xBCBCBC, kDirectColour | 0x010101}},
+        {"", blocks(0x1E), {"A", kGrey, kBlack}}, // no COLORTERM: the table
+    };
+    for (const Case &c : table) {
+        ConsoleSession s(100, 30, "quillontest-256color", terminfo + " COLORTERM=" + c.colorterm);
+        s.send("init 0");
+        s.send("out 53");
+        poke(s, 0x400, 0x1E);
+        poke(s, 0x650, 0xC1);
+        s.sync();
+        expect_cell(s, 0, 0, c.block, std::string("COLORTERM=") + c.colorterm + " block");
+        expect_cell(s, 0, 20, c.text, std::string("COLORTERM=") + c.colorterm + " text");
     }
     quillon_test::run_command("rm -rf " + terminfo_dir);
 }

@@ -46,6 +46,8 @@ TEST(QuillonKeyboard, KeysReachTheLatchOrBecomeCommands) {
         {"C-F12", false, "command=1 latch=00 open=00 solid=00"},
         {"M-F4", false, "command=-1 latch=00 open=80 solid=00"},
         {"M-a", false, "command=0 latch=C1 open=80 solid=00"},
+        {"C-M-a", false, "command=0 latch=81 open=00 solid=80"}, // the solid apple
+        {"C-M-F12", false, "command=1 latch=00 open=00 solid=80"},
         {"M-Up", false, "command=0 latch=8B open=80 solid=00"},
         {"b", true, "command=0 latch=C2 open=00 solid=00"},
     };
@@ -120,6 +122,9 @@ TEST(QuillonKeyValues, AppleKeysFollowEveryPress) {
     quillon::follow_apple_keys({0, kVkF1 + 3, kKeyRightAlt}, machine);
     EXPECT_EQ(machine.open_apple, 0x00);
     EXPECT_EQ(machine.solid_apple, 0x80);
+    quillon::follow_apple_keys({0x01, kVkNone, kKeyLeftAlt | kKeyLeftCtrl}, machine);
+    EXPECT_EQ(machine.open_apple, 0x00) << "Ctrl+Alt is the solid apple alone";
+    EXPECT_EQ(machine.solid_apple, 0x80);
     quillon::follow_apple_keys({0, kVkHome, 0}, machine);
     EXPECT_EQ(machine.solid_apple, 0x00);
 }
@@ -146,26 +151,40 @@ TEST(QuillonKeyValues, KeysGiveThePcConsoleValues) {
         EXPECT_EQ(quillon::key_value(c.key), c.value) << c.name;
 }
 
-TEST(QuillonKeyboard, PastedTextArrivesWholeWhileTheProgramTakesEachKey) {
+// Waits until the next key has reached the latch, and returns its value.
+int wait_for_latched_key(ConsoleSession &s) {
+    int latch = 0;
+    for (int tries = 0; tries < 1000 && (latch = std::stoi(s.send("in 0"))) < 0x80; ++tries)
+        s.send("loop 262"); // until the key has come through the terminal
+    return latch;
+}
+
+TEST(QuillonKeyboard, TypedKeysWaitForTheProgramHoweverLongItTakes) {
     ConsoleSession s;
     s.send("init 0");
     s.terminal().send_text("PRINT 1");
     s.terminal().send_keys("F9");
-    // The program takes its time, though less than a frame, between two reads.
+    // The program takes its time between two reads: many frames.
     std::string typed;
     for (int i = 0; i < 8; ++i) {
-        for (int tries = 0; tries < 1000 && std::stoi(s.send("in 0")) < 0x80; ++tries)
-            s.send("loop 32"); // until the key has come through the terminal
-        s.send("loop 200");
+        wait_for_latched_key(s);
+        s.send("loop 5000");
         typed += s.send("in 10");
         typed += " ";
     }
     EXPECT_EQ(typed, "112 114 105 110 116 32 49 9 ") << "p r i n t space 1 F9, in order";
+
+    // Nobody reads: the typed keys wait, and a key for the host does not.
     s.terminal().send_text("xy");
-    for (int tries = 0; tries < 1000 && std::stoi(s.send("in 0")) < 0x80; ++tries)
-        s.send("loop 32");
-    s.send("loop 2000"); // nobody reads: after a frame the newer key replaces the older
-    EXPECT_EQ(s.send("in 0"), std::to_string(0x80 | 'Y'));
+    EXPECT_EQ(wait_for_latched_key(s), 0x80 | 'X');
+    s.terminal().send_keys("F6");
+    std::string command;
+    for (int tries = 0; tries < 100 && (command = s.send("loop 262")) == "0"; ++tries) {
+    }
+    EXPECT_EQ(command, "16") << "F6 goes past the keys waiting";
+    s.send("loop 20000");
+    EXPECT_EQ(s.send("in 10"), std::to_string('X')) << "still the first key, taken now";
+    EXPECT_EQ(wait_for_latched_key(s), 0x80 | 'Y');
 }
 
 } // namespace

@@ -72,8 +72,9 @@ std::string failed_start(const StartFailure &f, int &status, bool &wrote_to_term
 TEST(QuillonTerminal, StartUpFailuresAreReportedAndLeaveTheTerminalAlone) {
     const StartFailure table[] = {
         {"no terminal at all", false, false, "xterm", "wincon: Could not allocate console\n"},
-        {"input not a terminal", false, true, "xterm", "wincon: Could not retrieve console input handle\n"},
-        {"output not a terminal", true, false, "xterm", "wincon: Could not retrieve console buffer\n"},
+        // Without a controlling terminal there is nothing to draw on instead.
+        {"input not a terminal", false, true, "xterm", "wincon: Could not allocate console\n"},
+        {"output not a terminal", true, false, "xterm", "wincon: Could not allocate console\n"},
         {"unknown terminal type", true, true, "no-such-terminal", "wincon: Could not allocate console buffer\n"},
         {"terminal that cannot place the cursor", true, true, "dumb",
          "wincon: Could not initialize console buffer\n"},
@@ -157,6 +158,51 @@ TEST(QuillonTerminal, AnotherScreenOnTheSameTerminalIsPaintedOverAfterSigwinch) 
     EXPECT_EQ(s.terminal().row_text(24).substr(72, 2), "40");
     s.terminal().send_text("k");
     EXPECT_EQ(s.send("key"), "command=0 latch=CB open=00 solid=00") << "raw keys again";
+}
+
+TEST(QuillonTerminal, MessagesWhileTheConsoleRunsAreHeldAndShownWhenItCloses) {
+    ConsoleSession s;
+    s.send("print SHELL LINE BEFORE");
+    s.send("init 1");
+    s.sync();
+    EXPECT_EQ(s.terminal().row_text(24).substr(0, 40), "Start-up lines are on the shell's screen")
+        << "the banner and start-up messages are behind the console's screen";
+    s.send("complain spindle: disk1.dsk cannot be read");
+    s.send("print a line on standard output");
+    s.send("complain ribbon: printer.txt is read-only");
+    s.sync();
+    EXPECT_EQ(s.terminal().row_text(24).substr(0, 46), "3 message lines held: shown when the run ends ");
+    EXPECT_EQ(s.terminal().row_text(24).substr(72, 2), "40") << "the indicators stay";
+    const std::string pane = s.terminal().tmux("capture-pane -p -t 0");
+    EXPECT_EQ(pane.find("spindle"), std::string::npos) << "nothing painted over the picture";
+    EXPECT_EQ(pane.find("standard output"), std::string::npos);
+    s.send("deinit");
+    s.send("print AFTER");
+    ASSERT_TRUE(s.terminal().wait_for_text("AFTER"));
+    const std::string shell = s.terminal().tmux("capture-pane -p -t 0");
+    const size_t first = shell.find("spindle: disk1.dsk cannot be read\n");
+    const size_t second = shell.find("a line on standard output\n");
+    const size_t third = shell.find("ribbon: printer.txt is read-only\n");
+    EXPECT_NE(first, std::string::npos) << shell;
+    EXPECT_TRUE(first < second && second < third && third < shell.find("AFTER")) << "in the order printed:\n"
+                                                                                   << shell;
+    EXPECT_LT(shell.find("SHELL LINE BEFORE"), first);
+}
+
+TEST(QuillonTerminal, TheStartUpNoticeGoesAway) {
+    ConsoleSession s;
+    s.send("init 0");
+    s.sync();
+    EXPECT_NE(s.terminal().row_text(24).find("Start-up lines"), std::string::npos);
+    std::string status;
+    for (int i = 0; i < 100; ++i) { // a few seconds
+        s.sync();
+        status = s.terminal().row_text(24);
+        if (status.find("Start-up") == std::string::npos)
+            break;
+        usleep(100000);
+    }
+    EXPECT_EQ(status.substr(0, 71), std::string(71, ' '));
 }
 
 TEST(QuillonTerminal, ClosingTheTerminalEndsTheRun) {

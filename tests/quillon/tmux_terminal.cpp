@@ -73,6 +73,10 @@ void apply_sgr(const std::string &parameters, ShownCell &style) {
         } else if ((n == 38 || n == 48) && i + 2 < numbers.size() && numbers[i + 1] == 5) {
             (n == 38 ? style.foreground : style.background) = numbers[i + 2];
             i += 2;
+        } else if ((n == 38 || n == 48) && i + 4 < numbers.size() && numbers[i + 1] == 2) {
+            (n == 38 ? style.foreground : style.background) =
+                kDirectColour | numbers[i + 2] << 16 | numbers[i + 3] << 8 | numbers[i + 4];
+            i += 4;
         }
     }
 }

@@ -8,9 +8,12 @@
 
 namespace quillon_test {
 
+// A colour given as red, green and blue: this flag | 0xRRGGBB.
+inline constexpr int kDirectColour = 0x1000000;
+
 struct ShownCell {
     std::string text; // one character, UTF-8
-    int foreground;   // 256-colour index; -1 the terminal's default
+    int foreground;   // 256-colour index, or kDirectColour | RGB; -1 the terminal's default
     int background;
     bool bold;
     bool reverse;

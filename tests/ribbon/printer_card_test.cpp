@@ -3,7 +3,12 @@
 #include "printer_card.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <string>
@@ -25,6 +30,16 @@ constexpr int kDataPort = 0xC090;  // slot 1
 void print_text(const std::string &bytes) {
     for (unsigned char c : bytes) lpt_write16(kDataPort, c);
 }
+
+// Printable text of `size` bytes that shows where a cut fell.
+std::string page_text(size_t size) {
+    std::string text;
+    for (size_t line = 0; text.size() < size; ++line) text += "LINE " + std::to_string(line) + "\r";
+    text.resize(size);
+    return text;
+}
+
+int line_count(const std::string &text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 class PrinterCardTest : public ::testing::Test {
 protected:
@@ -129,6 +144,90 @@ TEST_F(PrinterCardTest, UnopenableFilesAreNamedOnStandardError) {
         stop();
     }
     EXPECT_EQ(read_file("locked.txt"), "kept");
+}
+
+// A printer file that fails: the first failure is said once, with the
+// reason; what is lost after it is counted when the file closes; the
+// machine never waits. Bytes go out when 4096 have gathered, at reset and
+// at the end.
+TEST_F(PrinterCardTest, FailingPrinterFilesAreReportedOnceAndNeverHangTheMachine) {
+    ASSERT_EQ(mkfifo("unread.fifo", 0600), 0);
+    ASSERT_EQ(mkfifo("stalled.fifo", 0600), 0);
+    // A reader that never reads: the pipe fills and then refuses bytes.
+    int reader = open("stalled.fifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    struct Case {
+        const char *file;
+        size_t printed;
+        const char *reason;
+        int lines;  // the report, and the count of lost bytes when there is one
+    };
+    const Case cases[] = {
+        {"/dev/full", 10000, "No space left on device", 2},
+        {"unread.fifo", 10000, "nobody reads", 1},  // refused at once: nothing to count
+        {"stalled.fifo", 200000, "nobody reads", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        testing::internal::CaptureStderr();
+        start(std::string("LptFile=") + c.file + "\n");
+        print_text(page_text(c.printed));
+        lpt_reset();
+        print_text("MORE\r");
+        stop();
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(line_count(errors), c.lines) << errors;
+        std::string first = errors.substr(0, errors.find('\n'));
+        EXPECT_NE(first.find(c.file), std::string::npos) << first;
+        EXPECT_NE(first.find(c.reason), std::string::npos) << first;
+        if (c.lines == 2) {
+            EXPECT_NE(errors.find("lost in all"), std::string::npos) << errors;
+        }
+    }
+    // What did reach the stalled reader is the start of the page, unbroken.
+    std::string arrived;
+    char chunk[4096];
+    for (ssize_t got; (got = read(reader, chunk, sizeof chunk)) > 0;) arrived.append(chunk, got);
+    close(reader);
+    EXPECT_GT(arrived.size(), 0u);
+    EXPECT_EQ(arrived, page_text(200000).substr(0, arrived.size()));
+    EXPECT_TRUE(std::filesystem::is_fifo("unread.fifo"));
+}
+
+// A full file system: the process may not grow files past 8K, so writes
+// past that point fail (EFBIG here, as ENOSPC on a full disk). In a child
+// process of its own so that the limit stays there.
+TEST_F(PrinterCardTest, AFullFileSystemIsReportedAndWhatFitIsKept) {
+    write_file("tessary.ini", "[ribbon]\nLptFile=printer.txt\n");
+    int errors_pipe[2];
+    ASSERT_EQ(pipe(errors_pipe), 0);
+    std::fflush(stderr);
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        dup2(errors_pipe[1], 2);
+        close(errors_pipe[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        lpt_init();
+        print_text(page_text(20000));
+        lpt_deinit();
+        _exit(0);
+    }
+    close(errors_pipe[1]);
+    std::string errors;
+    char chunk[512];
+    for (ssize_t got; (got = read(errors_pipe[0], chunk, sizeof chunk)) > 0;) errors.append(chunk, got);
+    close(errors_pipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(line_count(errors), 2) << errors;
+    EXPECT_NE(errors.find("could not write to 'printer.txt': File too large"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("11808 printed bytes lost in all"), std::string::npos) << errors;
+    EXPECT_EQ(read_file("printer.txt"), page_text(8192));
 }
 
 TEST_F(PrinterCardTest, SettingsFilesThatCannotBeWrittenAreReportedAndKept) {
@@ -251,6 +350,10 @@ TEST_F(LptDialogTest, BadNamesAfterOk) {
     EXPECT_EQ(lpt_config(), ribbon::kDialogOk);
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("'folder'"), std::string::npos) << errors;
+    ASSERT_EQ(fake.messages.size(), 1u);  // and in the dialog, over it
+    EXPECT_NE(fake.messages[0].text.find("'folder'"), std::string::npos);
+    EXPECT_TRUE(fake.messages[0].owned);
+    fake.messages.clear();
     print_text("DROPPED");
     EXPECT_EQ(lpt_reset(), 0);
 
@@ -269,6 +372,33 @@ TEST_F(LptDialogTest, BadNamesAfterOk) {
     print_text("KEPT");
     stop();
     EXPECT_EQ(read_file("good.txt"), "KEPT");
+    EXPECT_TRUE(fake.misuse.empty());
+}
+
+TEST_F(LptDialogTest, AFailureWhileTheDialogIsOpenIsShownInIt) {
+    start("LptFile=/dev/full\n");
+    print_text("WAITING\r");  // not written yet: the dialog's OK closes the file
+    fake.on_run = [](FakeDialog &f) {
+        f.type(ribbon::kFileEdit, "after.txt");
+        f.command(ribbon::kOkButton);
+    };
+    testing::internal::CaptureStderr();
+    lpt_config();
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+    ASSERT_GE(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].caption, "LPT Interface");
+    EXPECT_NE(fake.messages[0].text.find("/dev/full"), std::string::npos);
+    EXPECT_TRUE(fake.messages[0].owned);
+    // Closed, the dialog shows nothing more: later failures go to standard error.
+    size_t shown = fake.messages.size();
+    stop();
+    start("LptFile=/dev/full\n");
+    print_text("LATER\r");
+    testing::internal::CaptureStderr();
+    stop();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("/dev/full"), std::string::npos);
+    EXPECT_EQ(fake.messages.size(), shown);
     EXPECT_TRUE(fake.misuse.empty());
 }
 

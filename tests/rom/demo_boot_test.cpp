@@ -195,6 +195,21 @@ TEST_P(DemoOnTerminal, MenuPrinterCounterAndReset) {
             ASSERT_TRUE(terminal.shows("CHOOSE:")) << terminal.screen();
         }
 
+        // The ROM's own graphics routines; on the IIe the picture goes
+        // through auxiliary memory and back.
+        terminal.type("7");
+        ASSERT_TRUE(terminal.shows("DRAWN BY THE ROM: HPLOT, HLIN AND DRAW")) << terminal.screen();
+        if (c.iie) {
+            ASSERT_TRUE(terminal.shows("A KEY COPIES IT TO AUXILIARY MEMORY.")) << terminal.screen();
+            terminal.type(" ");
+            ASSERT_TRUE(terminal.shows("THE PICTURE IS IN AUXILIARY MEMORY NOW.")) << terminal.screen();
+            terminal.type(" ");
+            ASSERT_TRUE(terminal.shows("BACK FROM AUXILIARY MEMORY.")) << terminal.screen();
+        }
+        ASSERT_TRUE(terminal.shows("PRESS A KEY FOR THE MENU.")) << terminal.screen();
+        terminal.type(" ");
+        ASSERT_TRUE(terminal.shows("CHOOSE:")) << terminal.screen();
+
         // Ctrl+F12: the monitor, with the menu still on the screen above it.
         terminal.key("C-F12");
         ASSERT_TRUE(eventually([&] {

@@ -70,6 +70,30 @@ TEST_F(DriveConfigTest, LongestNameTheFileCanHoldIsKeptWhole) {
     EXPECT_EQ(ini_value(dir / "tessary.ini", "Drive1"), name);
 }
 
+// Names from the file up to 259 characters are used whole, though profile
+// values stop at 255; a longer one is refused whole and stays in the file.
+TEST_F(DriveConfigTest, ConfiguredNamesLongerThanTheBufferAreRefusedAndKept) {
+    // A folder in the name: a file name alone may have at most 255 bytes.
+    std::string folder(200, 'f');
+    std::string longest = folder + "/" + std::string(259 - 201 - 4, 'm') + ".dsk";
+    std::string too_long = folder + "/" + std::string(300 - 201 - 4, 'n') + ".dsk";
+    std::filesystem::create_directory(dir / folder);
+    write_file(dir / longest, pattern_image(1));
+    config("[twindrive]\nDrive1=" + too_long + "\nDrive2=" + longest + "\n");
+    testing::internal::CaptureStderr();
+    start_card();
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("drive 1: the name in Drive1 is longer than 259 characters"), std::string::npos) << errors;
+    sw(kQ7L);
+    EXPECT_EQ(sw(kQ6L), -1);
+    sw(kDrive2);
+    EXPECT_EQ(sw(kQ6L), 0xFF);  // the 259-character name opened
+    stop_card();
+    std::string ini = read_text(dir / "tessary.ini");
+    EXPECT_NE(ini.find("Drive1=" + too_long + "\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Drive2=" + longest + "\n"), std::string::npos) << ini;
+}
+
 class DiskDialogTest : public CardTest {
 protected:
     FakeDialog fake;
@@ -174,8 +198,8 @@ TEST_F(DiskDialogTest, BrowseFillsTheEditBoxOnly) {
     EXPECT_FALSE(request.save);
     EXPECT_EQ(request.flags, kPathMustExist | kFileMustExist);
     ASSERT_EQ(request.filters.size(), 2u);
-    EXPECT_STREQ(request.filters[0].description, "Disk Images (*.DSK, *.NIB)");
-    EXPECT_STREQ(request.filters[0].patterns, "*.DSK,*.NIB");
+    EXPECT_STREQ(request.filters[0].description, "Disk Images (*.DSK, *.DO, *.PO, *.NIB, *.WOZ, *.2MG)");
+    EXPECT_STREQ(request.filters[0].patterns, "*.DSK,*.DO,*.PO,*.NIB,*.WOZ,*.2MG");
     EXPECT_STREQ(request.filters[1].description, "All Files (*.*)");
     EXPECT_STREQ(request.filters[1].patterns, "*.*");
     EXPECT_EQ(disk_seed_in(2), 2);  // nothing opened before OK

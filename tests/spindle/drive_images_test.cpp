@@ -8,7 +8,6 @@ namespace {
 struct ImageCase {
     const char *what;
     std::function<void(const std::filesystem::path &)> make;
-    bool drive_empty;
     bool message;
 };
 
@@ -16,9 +15,9 @@ using DriveImagesTest = CardTest;
 
 TEST_F(DriveImagesTest, UnusableImagesLeaveTheDriveEmpty) {
     const ImageCase cases[] = {
-        {"missing file", [](auto &) {}, true, false},
-        {"directory", [](auto &p) { std::filesystem::create_directory(p); }, true, true},
-        {"empty file", [](auto &p) { write_file(p, {}); }, false, false},
+        {"missing file", [](auto &) {}, false},
+        {"directory", [](auto &p) { std::filesystem::create_directory(p); }, true},
+        {"empty file", [](auto &p) { write_file(p, {}); }, true},
     };
     for (const ImageCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -30,13 +29,7 @@ TEST_F(DriveImagesTest, UnusableImagesLeaveTheDriveEmpty) {
         std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(errors.find(image.filename().string()) != std::string::npos, c.message) << errors;
         sw(kQ7L);
-        if (c.drive_empty) {
-            EXPECT_EQ(sw(kQ6L), -1);
-        } else {
-            auto sectors = decode_stream(read_nibbles_for_test(387 * 17));
-            ASSERT_EQ(sectors.size(), 16u);
-            EXPECT_EQ(sectors[3].data, (std::array<uint8_t, 256>{}));  // a blank disk reads zeros
-        }
+        EXPECT_EQ(sw(kQ6L), -1);
         stop_card();
     }
 }

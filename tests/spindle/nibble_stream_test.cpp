@@ -129,77 +129,19 @@ TEST_F(NibbleStreamTest, HeadStepping) {
 }
 
 TEST_F(NibbleStreamTest, HeadStopsAtHalftrack140) {
-    two_disks();
+    write_file(dir / "forty.dsk", pattern_image(1, 40 * 16 * 256));
+    config("[twindrive]\nDrive1=forty.dsk\nDrive2=\n");
     start_card();
     seek(0, 140);
-    EXPECT_EQ(track_under_head(), 70);
+    EXPECT_EQ(track_under_head(), -1);  // track 70: no such track on the disk
     sw(2 * (141 & 3) + 1);  // try to go further
     sw(2 * (140 & 3));
     sw(2 * (141 & 3));
-    EXPECT_EQ(track_under_head(), 70);
-    seek(140, 139);
-    EXPECT_EQ(track_under_head(), 70);  // half-track 139 reads track 70
-    seek(139, 138);
-    EXPECT_EQ(track_under_head(), 69);
-}
-
-// Every sector of every track of both drives decodes to the image's bytes,
-// with the head arriving in half-tracks from above and from below.
-TEST_F(NibbleStreamTest, EveryTrackOfBothDrivesDecodesToTheImage) {
-    two_disks();
-    start_card();
-    const std::vector<uint8_t> images[2] = {pattern_image(1), pattern_image(2)};
-    int halftrack[2] = {0, 0};
-    auto check_track = [&](int drive, int track) {
-        sw(kQ7L);
-        auto sectors = decode_stream(read_turn());
-        ASSERT_EQ(sectors.size(), 16u) << "drive " << drive + 1 << " track " << track;
-        for (auto &[physical, sector] : sectors) {
-            EXPECT_EQ(sector.volume, 254);
-            EXPECT_EQ(sector.track, track);
-            int dos_sector = kDosSectorOf[physical];
-            const uint8_t *expected = &images[drive][(track * 16 + dos_sector) * 256];
-            ASSERT_TRUE(std::equal(sector.data.begin(), sector.data.end(), expected))
-                << "drive " << drive + 1 << " track " << track << " sector " << dos_sector;
-        }
-    };
-    // Upwards: each track reached through the half-track before it.
-    for (int track = 0; track < kTracks; ++track) {
-        for (int drive = 0; drive < 2; ++drive) {
-            sw(drive == 0 ? kDrive1 : kDrive2);
-            seek(halftrack[drive], 2 * track);
-            halftrack[drive] = 2 * track;
-            check_track(drive, track);
-        }
-    }
-    // Downwards, stopping on the odd half-tracks: half-track 2t - 1 reads track t.
-    for (int track = kTracks - 1; track >= 1; --track) {
-        for (int drive = 0; drive < 2; ++drive) {
-            sw(drive == 0 ? kDrive1 : kDrive2);
-            seek(halftrack[drive], 2 * track - 1);
-            halftrack[drive] = 2 * track - 1;
-            check_track(drive, track);
-        }
-    }
-}
-
-TEST_F(NibbleStreamTest, ShortImageReadsZerosPastItsEnd) {
-    std::vector<uint8_t> image = pattern_image(3, 256 * 16 + 100);  // track 0 and a bit
-    write_file(dir / "short.dsk", image);
-    config("[twindrive]\nDrive1=short.dsk\nDrive2=\n");
-    start_card();
-    seek(0, 2);
-    sw(kQ7L);
-    auto sectors = decode_stream(read_turn());
-    ASSERT_EQ(sectors.size(), 16u);
-    for (auto &[physical, sector] : sectors) {
-        int dos_sector = kDosSectorOf[physical];
-        for (int i = 0; i < 256; ++i) {
-            int at = (16 + dos_sector) * 256 + i;
-            uint8_t expected = at < static_cast<int>(image.size()) ? image[at] : 0;
-            ASSERT_EQ(sector.data[i], expected) << "sector " << dos_sector << " byte " << i;
-        }
-    }
+    // Had the head passed 140, these 63 half-tracks down would not reach track 39.
+    seek(140, 77);
+    EXPECT_EQ(track_under_head(), 39);  // half-track 77 reads track 39
+    seek(77, 76);
+    EXPECT_EQ(track_under_head(), 38);
 }
 
 TEST_F(NibbleStreamTest, BootRomPageCarriesTheDiskIdAndTheUndelayedRecalibration) {

@@ -1,6 +1,7 @@
 ; Block 0 of the test image: loaded to $0800 by the card's boot code and
-; entered at $0801 with X = slot*16. It calls the card's ProDOS driver at
-; $Cs3D and keeps, for each call, the carry, A, X and Y at $0F10 + 4*n.
+; entered at $0801 with X = slot*16. It calls the card's ProDOS driver
+; ($Cs00 + the byte at $CsFF) and keeps, for each call, the carry, A, X and
+; Y at $0F10 + 4*n.
 
         .setcpu "6502"
 
@@ -14,6 +15,8 @@ save_x      = $0F02
 save_y      = $0F03
 mirrored    = $0F04         ; the other slot's drive 1 that this card answers
 not_ours    = $0F05         ; a slot it does not answer
+driver      = $0F06         ; the driver's address
+pointer     = $06
 count       = $0F0F
 results     = $0F10
 done        = $0FFD
@@ -27,7 +30,13 @@ done        = $0FFD
         lsr     a
         lsr     a
         ora     #$C0
-        sta     driver_call+2
+        sta     driver+1
+        sta     pointer+1
+        lda     #$FF
+        sta     pointer
+        ldy     #0
+        lda     (pointer),y
+        sta     driver
         lda     #$10            ; slot 5 answers for slot 1, slot 6 for slot 2
         ldy     #$20
         cpx     #$50
@@ -83,6 +92,17 @@ have_units:
         lda     #1
         ldx     entry_x
         jsr     call
+        lda     #0              ; READ block 0 into the card's own registers:
+        sta     block           ; its first byte, $01, is a READ command
+        lda     #$80
+        clc
+        adc     entry_x
+        sta     buffer
+        lda     #$C0
+        sta     buffer+1
+        lda     #1
+        ldx     entry_x
+        jsr     call
         lda     #$A5
         sta     done
 halt:   jmp     halt
@@ -92,8 +112,7 @@ call:   sta     command
         stx     unit
         ldx     #$EE            ; so that STATUS alone changes X and Y
         ldy     #$EE
-driver_call:
-        jsr     $C03D           ; the high byte is set to $Cs above
+        jsr     call_driver
         sta     save_a
         stx     save_x
         sty     save_y
@@ -114,3 +133,6 @@ driver_call:
         inx
         stx     count
         rts
+
+call_driver:
+        jmp     (driver)

@@ -1,6 +1,8 @@
 ; The few monitor entry points that card firmware calls, at their usual
 ; addresses, for test ROMs of our own. COUT1 keeps a log of what it was
-; asked to show at $1000 (count at $0FFF) and moves CH as a screen would.
+; asked to show at $1000 (count at $0FFF) and moves CH as a screen would;
+; the monitor's command loop marks that it was reached ($4D at $0FFC) and
+; ends the run.
 
         .setcpu "6502"
         .export cout, cout1
@@ -11,6 +13,8 @@ reg_a       = $45
 reg_x       = $46
 reg_y       = $47
 reg_p       = $48
+monitor_hit = $0FFC
+done        = $0FFD
 echo_count  = $0FFF
 echo_log    = $1000
 
@@ -66,3 +70,10 @@ iosave: sta     reg_a
 
         .segment "IORTS"
 iorts:  rts
+
+        .segment "MONZ"
+monz:   lda     #$4D
+        sta     monitor_hit
+        lda     #$A5
+        sta     done
+@halt:  jmp     @halt

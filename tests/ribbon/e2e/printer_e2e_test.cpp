@@ -3,6 +3,7 @@
 // width, flag and command-character commands and its column tracking.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "machine_run.h"
@@ -11,13 +12,30 @@ namespace {
 
 using card_test::read_file;
 
+// The [ribbon] section that scripts/run writes into a new run directory:
+// the configuration a new user prints with.
+std::string default_printer_section() {
+    std::istringstream script(read_file(TESSARY_RUN_SCRIPT));
+    std::string section, line;
+    bool inside = false;
+    while (std::getline(script, line)) {
+        if (line.rfind("[", 0) == 0) inside = line == "[ribbon]";
+        else if (line == "INI") inside = false;
+        if (inside) section += line + "\n";
+    }
+    return section;
+}
+
+// With the default configuration a page comes out single-spaced: the
+// driver's own line feed follows each return, and the card adds none.
 TEST(PrinterMachine, OutputThroughTheHookReachesThePrinterFile) {
+  std::string printer = default_printer_section();
+  ASSERT_NE(printer.find("LptFile=printer.txt"), std::string::npos) << printer;
   for (const std::string &cpu : card_test::processors()) {
     SCOPED_TRACE(cpu);
     card_test::TempWorkDir dir;
     card_test::MachineRun run = card_test::run_machine(
-        "[SlotCards]\nSlot1=" CARD_E2E_RIBBON "\n[ribbon]\nLptFile=printer.txt\nLineFeeds=Off\n",
-        CARD_E2E_PRINTER_ROM, cpu);
+        "[SlotCards]\nSlot1=" CARD_E2E_RIBBON "\n" + printer, CARD_E2E_PRINTER_ROM, cpu);
     ASSERT_EQ(run.exit_status, 0) << run.output;
     ASSERT_TRUE(run.finished()) << run.output;
 
@@ -45,6 +63,8 @@ TEST(PrinterMachine, OutputThroughTheHookReachesThePrinterFile) {
   }
 }
 
+// LineFeeds=On keeps its meaning: a line feed of the card's own after each
+// return, so our driver's pages come out double-spaced.
 TEST(PrinterMachine, TheFileGrowsAcrossRuns) {
     card_test::TempWorkDir dir;
     card_test::write_file("printer.txt", "before\n");

@@ -1,0 +1,116 @@
+// The card's save state: a tag, a version and the machine's side of the card,
+// field by field in little-endian order. One function names the fields for
+// counting, saving and loading alike, so the three cannot drift apart.
+#include <cstring>
+#include <type_traits>
+
+#include "chorus_card.h"
+
+namespace chorus {
+
+namespace {
+
+constexpr char kTag[4] = {'C', 'H', 'O', 'R'};
+constexpr uint16_t kVersion = 1;
+constexpr int kHeaderSize = 6;
+
+struct Counter {
+    int size = 0;
+    template <class T> void operator()(T &) { size += static_cast<int>(sizeof(T)); }
+};
+
+struct Writer {
+    uint8_t *out;
+    template <class T> void operator()(T &field) {
+        auto bits = static_cast<uint64_t>(field);
+        for (size_t i = 0; i < sizeof(T); ++i) *out++ = static_cast<uint8_t>(bits >> (8 * i));
+    }
+};
+
+struct Reader {
+    const uint8_t *in;
+    bool valid = true;  // false once a flag held something other than 0 or 1
+    template <class T> void operator()(T &field) {
+        uint64_t bits = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<uint64_t>(*in++) << (8 * i);
+        if constexpr (std::is_same_v<T, bool>) {
+            valid = valid && bits <= 1;
+            field = bits != 0;
+        } else {
+            field = static_cast<T>(bits);
+        }
+    }
+};
+
+template <class Io> void fields(Io &io, Via &via) {
+    io(via.orb), io(via.ora), io(via.ddrb), io(via.ddra);
+    io(via.shift), io(via.acr), io(via.pcr), io(via.ifr), io(via.ier);
+    io(via.t1_latch), io(via.t1_counter), io(via.t1_armed);
+    io(via.t2_latch_low), io(via.t2_counter), io(via.t2_armed);
+}
+
+template <class Io> void fields(Io &io, SoundChip &chip) {
+    for (uint8_t &reg : chip.regs) io(reg);
+    io(chip.address);
+    for (uint16_t &count : chip.tone_count) io(count);
+    io(chip.tone_out), io(chip.noise_count), io(chip.noise_shift);
+    io(chip.envelope_count), io(chip.envelope_step), io(chip.envelope_invert);
+    io(chip.envelope_holding);
+}
+
+template <class Io> void fields(Io &io, Machine &m) {
+    for (Via &via : m.via) fields(io, via);
+    for (SoundChip &chip : m.chip) fields(io, chip);
+    io(m.last_cycle), io(m.tick_phase), io(m.slow_tick), io(m.slot), io(m.irq_line);
+    io(m.left), io(m.right);
+}
+
+// Values the card could never have reached would break its invariants
+// (a register index past the table, a shift register stuck at 0).
+bool plausible(const Machine &m) {
+    for (const Via &via : m.via) {
+        if (via.t1_counter < -1 || via.t1_counter > 0xFFFF) return false;
+        if ((via.ifr | via.ier) & 0x80) return false;
+    }
+    for (const SoundChip &chip : m.chip) {
+        if (chip.noise_shift == 0 || chip.noise_shift >= (1u << 17)) return false;
+        if (chip.envelope_step > 15 || (chip.envelope_invert != 0 && chip.envelope_invert != 0x0F))
+            return false;
+        if (chip.tone_out > 7) return false;
+    }
+    return m.tick_phase >= 1 && m.tick_phase <= kCyclesPerTick && m.slot >= -1 && m.slot <= 7;
+}
+
+}  // namespace
+
+int state_size() {
+    Counter counter;
+    Machine scratch{};
+    fields(counter, scratch);
+    return kHeaderSize + counter.size;
+}
+
+int save_state(uint8_t *buffer, int size) {
+    if (buffer == nullptr || size != state_size()) return TESSARY_FAIL;
+    std::memcpy(buffer, kTag, sizeof kTag);
+    buffer[4] = static_cast<uint8_t>(kVersion);
+    buffer[5] = static_cast<uint8_t>(kVersion >> 8);
+    Machine copy = card.machine;
+    Writer writer{buffer + kHeaderSize};
+    fields(writer, copy);
+    return TESSARY_OK;
+}
+
+int load_state(const uint8_t *buffer, int size) {
+    if (buffer == nullptr || size != state_size()) return TESSARY_FAIL;
+    if (std::memcmp(buffer, kTag, sizeof kTag) != 0) return TESSARY_FAIL;
+    if ((buffer[4] | (buffer[5] << 8)) != kVersion) return TESSARY_FAIL;
+    Machine loaded{};
+    Reader reader{buffer + kHeaderSize};
+    fields(reader, loaded);
+    if (!reader.valid || !plausible(loaded)) return TESSARY_FAIL;
+    card.machine = loaded;
+    return TESSARY_OK;
+}
+
+}  // namespace chorus

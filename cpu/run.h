@@ -163,48 +163,69 @@ inline void set_p(CpuState &state, int value) {
 // Defines the exports of a processor module, each named
 // <prefix>_<operation>, over the module's one static record: the eighteen
 // operations every processor has, then the interrupt inputs and the state.
+// Each is declared from the interface's function type first, so a definition
+// that strays from it does not compile.
 #define TESSARY_CPU_EXPORTS(prefix, Chip, state)                                              \
+    TESSARY_CPU_EXPORT(prefix, cpuinit);                                                      \
     TESSARY_EXPORT int prefix##_cpuinit(tessary_memwrite_fn memwrite, tessary_memread_fn memread, \
-                                        tessary_hostloop_fn hostloop) {                          \
-        cpu::init(state, memwrite, memread, hostloop);                                           \
-        return TESSARY_OK;                                                                       \
-    }                                                                                             \
-    TESSARY_EXPORT int prefix##_cpureset(void) {                                                 \
-        cpu::reset<Chip>(state);                                                                 \
-        return TESSARY_OK;                                                                       \
-    }                                                                                             \
-    TESSARY_EXPORT int prefix##_cpurun(void) { return cpu::run<Chip, state>(); }                   \
-    TESSARY_EXPORT int prefix##_cpusetrate(int rate) {                                           \
-        cpu::set_rate(state, rate);                                                              \
-        return TESSARY_OK;                                                                       \
-    }                                                                                             \
-    TESSARY_EXPORT int prefix##_cpugetrate(void) { return int(state.rate); }                     \
-    TESSARY_EXPORT uint32_t prefix##_cpugetcycles(void) { return uint32_t(state.cycles); }       \
-    TESSARY_EXPORT int prefix##_cpuseta(int value) { state.regs.A = uint8_t(value); return 0; }  \
-    TESSARY_EXPORT int prefix##_cpusetx(int value) { state.regs.X = uint8_t(value); return 0; }  \
-    TESSARY_EXPORT int prefix##_cpusety(int value) { state.regs.Y = uint8_t(value); return 0; }  \
-    TESSARY_EXPORT int prefix##_cpusets(int value) { state.regs.S = uint8_t(value); return 0; }  \
-    TESSARY_EXPORT int prefix##_cpusetp(int value) { cpu::set_p(state, value); return 0; }       \
+                                        tessary_hostloop_fn hostloop) {                       \
+        cpu::init(state, memwrite, memread, hostloop);                                        \
+        return TESSARY_OK;                                                                    \
+    }                                                                                         \
+    TESSARY_CPU_EXPORT(prefix, cpureset);                                                     \
+    TESSARY_EXPORT int prefix##_cpureset(void) {                                              \
+        cpu::reset<Chip>(state);                                                              \
+        return TESSARY_OK;                                                                    \
+    }                                                                                         \
+    TESSARY_CPU_EXPORT(prefix, cpurun);                                                       \
+    TESSARY_EXPORT int prefix##_cpurun(void) { return cpu::run<Chip, state>(); }              \
+    TESSARY_CPU_EXPORT(prefix, cpusetrate);                                                   \
+    TESSARY_EXPORT int prefix##_cpusetrate(int rate) {                                        \
+        cpu::set_rate(state, rate);                                                           \
+        return TESSARY_OK;                                                                    \
+    }                                                                                         \
+    TESSARY_CPU_EXPORT(prefix, cpugetrate);                                                   \
+    TESSARY_EXPORT int prefix##_cpugetrate(void) { return int(state.rate); }                  \
+    TESSARY_CPU_EXPORT(prefix, cpugetcycles);                                                 \
+    TESSARY_EXPORT uint32_t prefix##_cpugetcycles(void) { return uint32_t(state.cycles); }    \
+    TESSARY_CPU_EXPORT(prefix, cpuseta);                                                      \
+    TESSARY_EXPORT int prefix##_cpuseta(int value) { state.regs.A = uint8_t(value); return 0; } \
+    TESSARY_CPU_EXPORT(prefix, cpusetx);                                                      \
+    TESSARY_EXPORT int prefix##_cpusetx(int value) { state.regs.X = uint8_t(value); return 0; } \
+    TESSARY_CPU_EXPORT(prefix, cpusety);                                                      \
+    TESSARY_EXPORT int prefix##_cpusety(int value) { state.regs.Y = uint8_t(value); return 0; } \
+    TESSARY_CPU_EXPORT(prefix, cpusets);                                                      \
+    TESSARY_EXPORT int prefix##_cpusets(int value) { state.regs.S = uint8_t(value); return 0; } \
+    TESSARY_CPU_EXPORT(prefix, cpusetp);                                                      \
+    TESSARY_EXPORT int prefix##_cpusetp(int value) { cpu::set_p(state, value); return 0; }    \
+    TESSARY_CPU_EXPORT(prefix, cpusetpc);                                                     \
     TESSARY_EXPORT int prefix##_cpusetpc(int value) { state.regs.PC = uint16_t(value); return 0; } \
-    TESSARY_EXPORT int prefix##_cpugeta(void) { return state.regs.A; }                           \
-    TESSARY_EXPORT int prefix##_cpugetx(void) { return state.regs.X; }                           \
-    TESSARY_EXPORT int prefix##_cpugety(void) { return state.regs.Y; }                           \
-    TESSARY_EXPORT int prefix##_cpugets(void) { return state.regs.S; }                           \
-    TESSARY_EXPORT int prefix##_cpugetp(void) { return cpu::get_p(state); }                      \
-    TESSARY_EXPORT int prefix##_cpugetpc(void) { return state.regs.PC; }                         \
+    TESSARY_CPU_EXPORT(prefix, cpugeta);                                                      \
+    TESSARY_EXPORT int prefix##_cpugeta(void) { return state.regs.A; }                        \
+    TESSARY_CPU_EXPORT(prefix, cpugetx);                                                      \
+    TESSARY_EXPORT int prefix##_cpugetx(void) { return state.regs.X; }                        \
+    TESSARY_CPU_EXPORT(prefix, cpugety);                                                      \
+    TESSARY_EXPORT int prefix##_cpugety(void) { return state.regs.Y; }                        \
+    TESSARY_CPU_EXPORT(prefix, cpugets);                                                      \
+    TESSARY_EXPORT int prefix##_cpugets(void) { return state.regs.S; }                        \
+    TESSARY_CPU_EXPORT(prefix, cpugetp);                                                      \
+    TESSARY_EXPORT int prefix##_cpugetp(void) { return cpu::get_p(state); }                   \
+    TESSARY_CPU_EXPORT(prefix, cpugetpc);                                                     \
+    TESSARY_EXPORT int prefix##_cpugetpc(void) { return state.regs.PC; }                      \
+    TESSARY_CPU_EXPORT(prefix, cpuirq);                                                       \
     TESSARY_EXPORT int prefix##_cpuirq(int level) { cpu::set_irq_line(state, level); return 0; } \
+    TESSARY_CPU_EXPORT(prefix, cpunmi);                                                       \
     TESSARY_EXPORT int prefix##_cpunmi(int level) { cpu::set_nmi_line(state, level); return 0; } \
-    TESSARY_EXPORT int prefix##_statesize(void) { return cpu::STATE_SIZE; }                      \
-    TESSARY_EXPORT int prefix##_statesave(uint8_t *buffer, int size) {                           \
-        return cpu::save_state<Chip>(state, buffer, size);                                       \
-    }                                                                                             \
-    TESSARY_EXPORT int prefix##_stateload(const uint8_t *buffer, int size) {                     \
-        return cpu::load_state<Chip>(state, buffer, size);                                       \
-    }                                                                                             \
-    static_assert(std::is_same_v<decltype(&prefix##_cpuirq), cpu_line_fn>);                     \
-    static_assert(std::is_same_v<decltype(&prefix##_cpunmi), cpu_line_fn>);                     \
-    static_assert(std::is_same_v<decltype(&prefix##_statesize), module_state_size_fn>);         \
-    static_assert(std::is_same_v<decltype(&prefix##_statesave), module_state_save_fn>);         \
-    static_assert(std::is_same_v<decltype(&prefix##_stateload), module_state_load_fn>)
+    TESSARY_CPU_EXPORT(prefix, statesize);                                                    \
+    TESSARY_EXPORT int prefix##_statesize(void) { return cpu::STATE_SIZE; }                   \
+    TESSARY_CPU_EXPORT(prefix, statesave);                                                    \
+    TESSARY_EXPORT int prefix##_statesave(uint8_t *buffer, int size) {                        \
+        return cpu::save_state<Chip>(state, buffer, size);                                    \
+    }                                                                                         \
+    TESSARY_CPU_EXPORT(prefix, stateload);                                                    \
+    TESSARY_EXPORT int prefix##_stateload(const uint8_t *buffer, int size) {                  \
+        return cpu::load_state<Chip>(state, buffer, size);                                    \
+    }                                                                                         \
+    static_assert(std::is_same_v<decltype(state), cpu::CpuState>, "one processor record")
 
 #endif

@@ -32,11 +32,26 @@ void joyinit(const JoystickDriver *driver) {
     port.joyid = first ? 0 : 1;
 }
 
+void console_paddles(int x, int y, int buttons) {
+    GamePort &port = host.gameport;
+    port.console_owned = x >= 0;
+    auto clamp = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    port.console_x = clamp(x);
+    port.console_y = clamp(y);
+    port.console_buttons = static_cast<std::uint8_t>(buttons & 3);
+}
+
 void pdltrigger() {
     GamePort &port = host.gameport;
-    gameport_query_position();
-    port.pdlx = static_cast<std::uint16_t>(port.position.x);
-    port.pdly = static_cast<std::uint16_t>(port.position.y);
+    if (port.console_owned) {
+        // The reading is the axis's top byte, as for the host's joystick.
+        port.pdlx = static_cast<std::uint16_t>(port.console_x << 8);
+        port.pdly = static_cast<std::uint16_t>(port.console_y << 8);
+    } else {
+        gameport_query_position();
+        port.pdlx = static_cast<std::uint16_t>(port.position.x);
+        port.pdly = static_cast<std::uint16_t>(port.position.y);
+    }
     port.pdltime = host.cpu.cpugetcycles();
 }
 
@@ -52,6 +67,7 @@ int pdlread(int low_address) {
 
 int push_button(int button) {
     const GamePort &port = host.gameport;
+    if (port.console_owned) return (port.console_buttons >> button) & 1 ? 0x80 : 0x00;
     if (!port.joypresent) return 0x00;
     return (port.position.buttons >> button) & 1 ? 0x80 : 0x00;
 }

@@ -1,4 +1,5 @@
-// The game port: one PC joystick as paddles 0 and 1 and push buttons 0 and 1.
+// The game port: one PC joystick, or the console's, as paddles 0 and 1 and
+// push buttons 0 and 1.
 #pragma once
 
 #include "host/host_state.h"
@@ -14,8 +15,12 @@ void joyinit(const JoystickDriver *driver);
 // record stays as it is and no device is touched.
 inline void gameport_query_position() {
     GamePort &port = host.gameport;
-    if (port.joypresent) port.driver->get_position(port.joyid, &port.position);
+    if (port.joypresent && !port.console_owned) port.driver->get_position(port.joyid, &port.position);
 }
+
+// The console's joystick (the paddles host service): positions 0-255, buttons
+// in bits 0 and 1; `x` negative gives the port back to the host's joystick.
+void console_paddles(int x, int y, int buttons);
 
 // $C070: latches the position and starts the paddle timers.
 void pdltrigger();

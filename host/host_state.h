@@ -104,6 +104,7 @@ struct StepState {
     std::uint16_t scanline;  // 0-261 within a frame
     bool tracing;
     bool pacing_suspended;   // the slot 6 disk motor runs: no pacing
+    bool fast_forward;       // the console asked for fast-forward: no pacing
     bool motor_acceleration; // lets $C0E9 suspend the pacing
     std::uint32_t steps_per_second;  // the pacing target; 0: unpaced
     std::int64_t frame_ticks;     // clock ticks of one frame at the target
@@ -126,6 +127,10 @@ struct GamePort {
     int joypresent;
     unsigned joyid;
     JoystickPosition position;
+    // The console's joystick (the paddles service), once it has handed one
+    // over: paddles 0/1 as 0-255, buttons 0/1 in bits 0 and 1.
+    bool console_owned;
+    std::uint8_t console_x, console_y, console_buttons;
     std::uint16_t pdlx, pdly;
     std::uint32_t pdltime;  // cycle count at the last paddle trigger
     const JoystickDriver *driver;

@@ -199,10 +199,11 @@ std::array<Place, kPlaces> places() {
 }
 
 const char *module_name(const Place &place) {
-    return place.present && *place.data->name ? *place.data->name : "";
+    if (!place.present) return "";
+    return place.data->name && *place.data->name ? *place.data->name : "an unnamed module";
 }
 const char *module_prefix(const Place &place) {
-    return place.present && *place.data->pref ? *place.data->pref : "";
+    return place.present && place.data->pref && *place.data->pref ? *place.data->pref : "";
 }
 
 // The module's state now, through its statesize and statesave; false when

@@ -1,6 +1,7 @@
 #include "host/services.h"
 
 #include "host/bus.h"
+#include "host/gameport.h"
 #include "host/interrupts.h"
 #include "host/output.h"
 #include "host/sound_sink.h"
@@ -51,6 +52,7 @@ void services_prepare(std::uint32_t steps_per_second) {
     services.drive_status = drive_status;
     services.log = log_line;
     services.sound_dropped = sound_sink_dropped;
+    services.paddles = console_paddles;
 }
 
 const TessaryHostServices *host_services() { return &services; }

@@ -18,6 +18,15 @@ void toggle_tracing() {
     std::fputs("--\n", stdout);
 }
 
+// After fast-forward the next frame is due one frame from now: the machine
+// time run ahead is neither slept off nor raced after.
+void resume_pacing() {
+    StepState &step = host.step;
+    if (step.steps_per_second == 0) return;
+    step.frame_steps = 0;
+    step.frame_deadline = step.clock->now();
+}
+
 }  // namespace
 
 int hostloop() {
@@ -26,7 +35,7 @@ int hostloop() {
     StepState &step = host.step;
     if (step.tracing) tracedump();
     ++step.scanline;
-    if (!step.pacing_suspended) throttle();
+    if (!step.pacing_suspended && !step.fast_forward) throttle();
     while (step.scanline >= kScanlinesPerFrame) step.scanline -= kScanlinesPerFrame;
     for (int i = 0; i < step.loop_count; ++i) step.loops[i](host.cpu.cpugetcycles());
     int code = host.console.ttyloop();
@@ -46,6 +55,13 @@ int hostloop() {
         break;
     case TTY_LOAD_STATE:
         restore_machine_state();
+        break;
+    case TTY_FAST_FORWARD:
+        step.fast_forward = true;
+        break;
+    case TTY_NORMAL_SPEED:
+        if (step.fast_forward) resume_pacing();
+        step.fast_forward = false;
         break;
     default:
         if (code >= TTY_CONFIG_SLOT0 && code < TTY_CONFIG_SLOT0 + kSlotCount) {
@@ -104,6 +120,7 @@ void step_start(const PacingClock *clock) {
     StepState &step = host.step;
     step.clock = clock;
     step.pacing_suspended = false;
+    step.fast_forward = false;
     step.motor_acceleration = true;
     step.tracing = false;
     clock->prepare();

@@ -10,7 +10,49 @@
 
 #include "platform/dynload_elf.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSARY_PIN_MODULE_LIBRARIES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSARY_PIN_MODULE_LIBRARIES 1
+#endif
+#endif
+
+#ifdef TESSARY_PIN_MODULE_LIBRARIES
+#include <link.h>
+
+#include <set>
+#include <string>
+#endif
+
 namespace {
+
+#ifdef TESSARY_PIN_MODULE_LIBRARIES
+// Under the leak checker the libraries a module brings in stay loaded after
+// the module is closed. What they keep to the end of the process then stays
+// theirs and the leak report can name them; the module's own memory is still
+// checked, as its code and data go with dlclose.
+std::set<std::string> loaded_objects() {
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, std::size_t, void *data) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                static_cast<std::set<std::string> *>(data)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+void pin_libraries_loaded_with(void *module, const std::set<std::string> &before) {
+    link_map *self = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &self) != 0 || !self) return;
+    for (const std::string &name : loaded_objects()) {
+        if (before.count(name) || name == self->l_name) continue;
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+#endif
 
 struct ModuleDirectory {
     bool known;
@@ -51,8 +93,14 @@ bool open_first_existing(const char *folder, const char *name, void **handle, ch
         // looked at first (a FIFO or device is refused there too).
         if (!elf_module_check(path, reason, reason_size)) return true;
         // The path always holds a '/', so dlopen takes it as a file and searches nothing.
+#ifdef TESSARY_PIN_MODULE_LIBRARIES
+        std::set<std::string> before = loaded_objects();
+#endif
         *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (!*handle) copy_reason(reason, reason_size, dlerror());
+#ifdef TESSARY_PIN_MODULE_LIBRARIES
+        if (*handle) pin_libraries_loaded_with(*handle, before);
+#endif
         return true;
     }
     return false;

@@ -36,8 +36,17 @@ constexpr std::string_view kTempInfix = ".tmp";
 
 struct Line {
     std::string text;    // without its line ending
-    std::string ending;  // "\n", "\r\n" or "" for a last line without one
+    std::string ending;  // "\n", "\r\n"; "" or "\r" for a last line without one
 };
+
+// A last line that new lines will follow gets an ending: the file's own, or
+// for a file cut off after a CR, the LF that completes it.
+void end_line(Line &line, const std::string &ending) {
+    if (line.ending.empty())
+        line.ending = ending;
+    else if (line.ending == "\r")
+        line.ending = "\r\n";
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -236,7 +245,7 @@ bool profile_write_string(const char *section, const char *key, const char *valu
     // New lines follow the file's own line ending.
     std::string ending = "\n";
     for (const Line &line : lines)
-        if (!line.ending.empty()) {
+        if (!line.ending.empty() && line.ending.back() == '\n') {
             ending = line.ending;
             break;
         }
@@ -265,12 +274,12 @@ bool profile_write_string(const char *section, const char *key, const char *valu
     if (!done && value) {
         if (section_at == lines.size()) {
             // A new section at the end, after a blank line when the file has content.
-            if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = ending;
+            if (!lines.empty()) end_line(lines.back(), ending);
             if (!lines.empty() && !trim(lines.back().text).empty()) lines.push_back({"", ending});
             lines.push_back({"[" + std::string(section) + "]", ending});
             lines.push_back({new_line, ending});
         } else {
-            if (lines[last_in_section].ending.empty()) lines[last_in_section].ending = ending;
+            end_line(lines[last_in_section], ending);
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last_in_section) + 1,
                          {new_line, ending});
         }

@@ -12,9 +12,10 @@
 
 namespace {
 
-// A card that owns no address: one range test, as the real cards do.
-int decline_read(int address) { return address >= 0xD000 && address < 0 ? 0 : -1; }
-int decline_write(int address, int) { return address >= 0xD000 && address < 0 ? 0 : -1; }
+// A card that owns no address: one range test, as the real cards do, over
+// a range beyond the 16-bit bus.
+int decline_read(int address) { return address >= 0x10000 && address < 0x20000 ? 0 : -1; }
+int decline_write(int address, int) { return address >= 0x10000 && address < 0x20000 ? 0 : -1; }
 int card_loop(std::uint32_t) { return 0; }
 int console_loop() { return TTY_NOTHING; }
 int console_write(int, int) { return 0; }

@@ -49,37 +49,37 @@ int ram_offset(int address) {
 
 }  // namespace
 
-int lcard_init(void) {
+TESSARY_EXPORT int lcard_init(void) {
     switch_off_all();
     return TESSARY_OK;
 }
 
-int lcard_deinit(void) { return TESSARY_OK; }
+TESSARY_EXPORT int lcard_deinit(void) { return TESSARY_OK; }
 
-int lcard_reset(void) {
+TESSARY_EXPORT int lcard_reset(void) {
     switch_off_all();
     return TESSARY_OK;
 }
 
-int lcard_loop(uint32_t) { return TESSARY_OK; }
-int lcard_config(void) { return TESSARY_OK; }
+TESSARY_EXPORT int lcard_loop(uint32_t) { return TESSARY_OK; }
+TESSARY_EXPORT int lcard_config(void) { return TESSARY_OK; }
 
-int lcard_read16(int address) {
+TESSARY_EXPORT int lcard_read16(int address) {
     apply_switch(address);
     return -1;
 }
 
-int lcard_write16(int address, int) {
+TESSARY_EXPORT int lcard_write16(int address, int) {
     apply_switch(address);
     return TESSARY_OK;
 }
 
-int lcard_read256(int) { return -1; }
-int lcard_write256(int, int) { return TESSARY_OK; }
-int lcard_read2048(int) { return -1; }
-int lcard_write2048(int, int) { return TESSARY_OK; }
+TESSARY_EXPORT int lcard_read256(int) { return -1; }
+TESSARY_EXPORT int lcard_write256(int, int) { return TESSARY_OK; }
+TESSARY_EXPORT int lcard_read2048(int) { return -1; }
+TESSARY_EXPORT int lcard_write2048(int, int) { return TESSARY_OK; }
 
-int lcard_override_rd(int address) {
+TESSARY_EXPORT int lcard_override_rd(int address) {
     address &= 0xFFFF;
     if (address < 0xD000) return -1;
     if (!card.read_enable) return -1;
@@ -87,13 +87,13 @@ int lcard_override_rd(int address) {
 }
 
 // The card lays its RAM over $D000-$FFFF and nothing else.
-int lcard_overrideranges(TessaryRange *ranges, int max) {
+TESSARY_EXPORT int lcard_overrideranges(TessaryRange *ranges, int max) {
     if (max < 1) return 0;
     ranges[0] = {0xD000, 0xFFFF};
     return 1;
 }
 
-int lcard_override_wr(int address, int value) {
+TESSARY_EXPORT int lcard_override_wr(int address, int value) {
     address &= 0xFFFF;
     if (address < 0xD000) return -1;
     if (!card.write_enable) return -1;

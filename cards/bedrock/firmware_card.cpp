@@ -18,7 +18,7 @@ namespace bedrock {
 FirmwareCard card;
 }
 
-int firmware_init(void) {
+TESSARY_EXPORT int firmware_init(void) {
     load_settings();
     long size = 0;
     const char *why = "";
@@ -40,31 +40,31 @@ int firmware_init(void) {
     return TESSARY_OK;
 }
 
-int firmware_deinit(void) {
+TESSARY_EXPORT int firmware_deinit(void) {
     save_settings();
     return TESSARY_OK;
 }
 
-int firmware_reset(void) {
+TESSARY_EXPORT int firmware_reset(void) {
     if (card.disengage_on_reset) card.engaged = false;
     return TESSARY_OK;
 }
 
-int firmware_loop(uint32_t) { return TESSARY_OK; }
+TESSARY_EXPORT int firmware_loop(uint32_t) { return TESSARY_OK; }
 
 // Every one of the sixteen offsets switches, by its lowest bit.
-int firmware_write16(int address, int) {
+TESSARY_EXPORT int firmware_write16(int address, int) {
     card.engaged = (address & 1) == 0;
     return TESSARY_OK;
 }
 
-int firmware_read16(int) { return -1; }
-int firmware_read256(int) { return -1; }
-int firmware_write256(int, int) { return TESSARY_OK; }
-int firmware_read2048(int) { return -1; }
-int firmware_write2048(int, int) { return TESSARY_OK; }
+TESSARY_EXPORT int firmware_read16(int) { return -1; }
+TESSARY_EXPORT int firmware_read256(int) { return -1; }
+TESSARY_EXPORT int firmware_write256(int, int) { return TESSARY_OK; }
+TESSARY_EXPORT int firmware_read2048(int) { return -1; }
+TESSARY_EXPORT int firmware_write2048(int, int) { return TESSARY_OK; }
 
-int firmware_override_rd(int address) {
+TESSARY_EXPORT int firmware_override_rd(int address) {
     address &= 0xFFFF;
     if (address < 0xD000) return -1;
     if (address >= 0xF800) {
@@ -75,10 +75,10 @@ int firmware_override_rd(int address) {
     return card.rom[address - 0xD000];
 }
 
-int firmware_override_wr(int, int) { return -1; }
+TESSARY_EXPORT int firmware_override_wr(int, int) { return -1; }
 
 // Its ROM covers $D000-$FFFF; nothing else is ever claimed.
-int firmware_overrideranges(TessaryRange *ranges, int max) {
+TESSARY_EXPORT int firmware_overrideranges(TessaryRange *ranges, int max) {
     if (max < 1) return 0;
     ranges[0] = {0xD000, 0xFFFF};
     return 1;

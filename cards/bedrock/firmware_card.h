@@ -6,23 +6,9 @@
 
 #include "tessary/plugin.h"
 
-TESSARY_EXPORT const char *firmware_preload_name;
-TESSARY_EXPORT uint16_t firmware_preload_size;
-TESSARY_EXPORT uint8_t *firmware_preload_ptr;
-
-TESSARY_EXPORT int firmware_init(void);
-TESSARY_EXPORT int firmware_deinit(void);
-TESSARY_EXPORT int firmware_reset(void);
-TESSARY_EXPORT int firmware_loop(uint32_t cycles);
-TESSARY_EXPORT int firmware_config(void);
-TESSARY_EXPORT int firmware_read16(int address);
-TESSARY_EXPORT int firmware_write16(int address, int value);
-TESSARY_EXPORT int firmware_read256(int address);
-TESSARY_EXPORT int firmware_write256(int address, int value);
-TESSARY_EXPORT int firmware_read2048(int offset);
-TESSARY_EXPORT int firmware_write2048(int offset, int value);
-TESSARY_EXPORT int firmware_override_rd(int address);
-TESSARY_EXPORT int firmware_override_wr(int address, int value);
+// Declared from the interface's function types: a definition with another
+// signature does not compile.
+TESSARY_SLOT_EXPORTS(firmware);
 TESSARY_SLOT_EXPORT(firmware, overrideranges);
 
 namespace bedrock {

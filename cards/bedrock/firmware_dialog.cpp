@@ -113,7 +113,7 @@ void firmware_dialog_handler(Dialog *dialog, int command, void *) {
 
 }  // namespace bedrock
 
-int firmware_config(void) {
+TESSARY_EXPORT int firmware_config(void) {
     int result = dialog_run(&bedrock::kFirmwareDialog, bedrock::firmware_dialog_handler, nullptr);
     bedrock::reload_rom();
     return result;

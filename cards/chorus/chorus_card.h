@@ -52,9 +52,6 @@ struct Card {
 
 extern Card card;
 
-// module.cpp
-void power_on();
-
 // chip_bus.cpp: port B's lines BC1 (bit 0), BDIR (bit 1) and RESET (bit 2,
 // active low) pick what the chip does with port A, the data bus.
 void drive_chip(int index);

@@ -95,8 +95,6 @@ bool is_port_register(int reg) {
     return reg == kOrb || reg == kOra || reg == kDdrb || reg == kDdra || reg == kOraNoHandshake;
 }
 
-}  // namespace
-
 void power_on() {
     Machine &m = card.machine;
     m = Machine{};
@@ -108,18 +106,19 @@ void power_on() {
     card.announce_levels = false;
 }
 
+}  // namespace
 }  // namespace chorus
 
 using namespace chorus;
 
-int chorus_init(void) {
+TESSARY_EXPORT int chorus_init(void) {
     power_on();
     load_settings();
     build_amplitudes(card.volume, card.amplitude);
     return TESSARY_OK;
 }
 
-int chorus_hostservices(const TessaryHostServices *services) {
+TESSARY_EXPORT int chorus_hostservices(const TessaryHostServices *services) {
     card.cycles = nullptr;
     card.irq = nullptr;
     card.sound = nullptr;
@@ -133,14 +132,14 @@ int chorus_hostservices(const TessaryHostServices *services) {
     return TESSARY_OK;
 }
 
-int chorus_deinit(void) {
+TESSARY_EXPORT int chorus_deinit(void) {
     save_settings();
     return TESSARY_OK;
 }
 
 // The VIAs' RES pin is the bus's reset; the card also resets both sound
 // chips, so a machine reset never leaves a note sounding.
-int chorus_reset(void) {
+TESSARY_EXPORT int chorus_reset(void) {
     catch_up(now());
     for (Via &via : card.machine.via) via_reset(via);
     for (SoundChip &chip : card.machine.chip) chip_reset(chip);
@@ -150,14 +149,14 @@ int chorus_reset(void) {
     return TESSARY_OK;
 }
 
-int chorus_loop(uint32_t cycles) {
+TESSARY_EXPORT int chorus_loop(uint32_t cycles) {
     catch_up(cycles);
     return TESSARY_OK;
 }
 
-int chorus_config(void) { return TESSARY_OK; }
+TESSARY_EXPORT int chorus_config(void) { return TESSARY_OK; }
 
-int chorus_read256(int address) {
+TESSARY_EXPORT int chorus_read256(int address) {
     learn_slot((address >> 8) & 7);
     int index = via_at(address);
     if (index < 0) return kUndriven;
@@ -168,7 +167,7 @@ int chorus_read256(int address) {
     return value;
 }
 
-int chorus_write256(int address, int value) {
+TESSARY_EXPORT int chorus_write256(int address, int value) {
     learn_slot((address >> 8) & 7);
     int index = via_at(address);
     if (index < 0) return TESSARY_OK;
@@ -184,26 +183,26 @@ int chorus_write256(int address, int value) {
 }
 
 // The card has no I/O registers and no expansion ROM.
-int chorus_read16(int address) {
+TESSARY_EXPORT int chorus_read16(int address) {
     learn_slot(((address - 0xC080) >> 4) & 7);
     return kUndriven;
 }
 
-int chorus_write16(int address, int) {
+TESSARY_EXPORT int chorus_write16(int address, int) {
     learn_slot(((address - 0xC080) >> 4) & 7);
     return TESSARY_OK;
 }
 
-int chorus_read2048(int) { return kUndriven; }
-int chorus_write2048(int, int) { return TESSARY_OK; }
-int chorus_override_rd(int) { return -1; }
-int chorus_override_wr(int, int) { return -1; }
-int chorus_overrideranges(TessaryRange *, int) { return 0; }
+TESSARY_EXPORT int chorus_read2048(int) { return kUndriven; }
+TESSARY_EXPORT int chorus_write2048(int, int) { return TESSARY_OK; }
+TESSARY_EXPORT int chorus_override_rd(int) { return -1; }
+TESSARY_EXPORT int chorus_override_wr(int, int) { return -1; }
+TESSARY_EXPORT int chorus_overrideranges(TessaryRange *, int) { return 0; }
 
-int chorus_statesize(void) { return state_size(); }
-int chorus_statesave(uint8_t *buffer, int size) { return save_state(buffer, size); }
+TESSARY_EXPORT int chorus_statesize(void) { return state_size(); }
+TESSARY_EXPORT int chorus_statesave(uint8_t *buffer, int size) { return save_state(buffer, size); }
 
-int chorus_stateload(const uint8_t *buffer, int size) {
+TESSARY_EXPORT int chorus_stateload(const uint8_t *buffer, int size) {
     if (load_state(buffer, size) != 0) return TESSARY_FAIL;
     // The sink and the IRQ line still show the run before the restore.
     card.announce_levels = true;

@@ -138,7 +138,7 @@ void via_write(Via &via, int reg, uint8_t value) {
         break;
     case kAcr: via.acr = value; break;
     case kPcr: via.pcr = value; break;
-    case kIfr: via.ifr &= static_cast<uint8_t>(~value); via.ifr &= 0x7F; break;
+    case kIfr: via.ifr &= static_cast<uint8_t>(~value & 0x7F); break;
     default:  // kIer: bit 7 says whether the 1 bits set or clear their enables
         if (value & 0x80) via.ier |= value & 0x7F;
         else via.ier &= static_cast<uint8_t>(~value);

@@ -73,6 +73,12 @@ void run_command(int command) {
         return;
     }
     bool have_dma = card.host_memwrite != nullptr && card.host_memread != nullptr;
+    if (command != kStatus) {
+        unit->accessed = true;
+        unit->last_wrote = command != kRead;
+        unit->last_block = unit->block;
+        unit->last_access = card.now;
+    }
     switch (command) {
     case kStatus: {
         uint16_t blocks = 0;
@@ -104,7 +110,7 @@ void run_command(int command) {
 // The same library named in two slots is one card with two windows on it:
 // the first init opens the units, the last deinit closes them, and nothing
 // in between closes or deletes anything.
-int massstor_init(void) {
+TESSARY_EXPORT int massstor_init(void) {
     if (card.slots++ > 0) return TESSARY_WANTS_DMA;
     card.unit = 0;
     card.buffer_address = 0;
@@ -119,13 +125,13 @@ int massstor_init(void) {
     return TESSARY_WANTS_DMA;
 }
 
-int massstor_dmainit(tessary_memwrite_fn memwrite, tessary_memread_fn memread) {
+TESSARY_EXPORT int massstor_dmainit(tessary_memwrite_fn memwrite, tessary_memread_fn memread) {
     card.host_memwrite = memwrite;
     card.host_memread = memread;
     return TESSARY_OK;
 }
 
-int massstor_deinit(void) {
+TESSARY_EXPORT int massstor_deinit(void) {
     if (card.slots > 0 && --card.slots > 0) return TESSARY_OK;
     for (StorageUnit &unit : card.units) close_unit(unit);
     save_unit_names();
@@ -133,11 +139,15 @@ int massstor_deinit(void) {
 }
 
 // Registers, buffers and files all survive a machine reset.
-int massstor_reset(void) { return TESSARY_OK; }
-int massstor_loop(uint32_t) { return TESSARY_OK; }
-int massstor_config(void) { return TESSARY_OK; }
+TESSARY_EXPORT int massstor_reset(void) { return TESSARY_OK; }
+// The cycle count, for the drive lights.
+TESSARY_EXPORT int massstor_loop(uint32_t cycles) {
+    card.now = cycles;
+    return TESSARY_OK;
+}
+TESSARY_EXPORT int massstor_config(void) { return TESSARY_OK; }
 
-int massstor_read16(int address) {
+TESSARY_EXPORT int massstor_read16(int address) {
     const StorageUnit *unit = selected_unit();
     switch (address & 0x0F) {
     case kUnit: return card.unit;
@@ -151,7 +161,7 @@ int massstor_read16(int address) {
     }
 }
 
-int massstor_write16(int address, int value) {
+TESSARY_EXPORT int massstor_write16(int address, int value) {
     if (card.transferring) {
         card.reentered = true;
         return TESSARY_OK;
@@ -182,9 +192,29 @@ int massstor_write16(int address, int value) {
     return TESSARY_OK;
 }
 
-int massstor_read256(int address) { return kMassStorageSlotRom[address & 0xFF]; }
-int massstor_write256(int, int) { return TESSARY_OK; }
-int massstor_read2048(int) { return 0; }
-int massstor_write2048(int, int) { return TESSARY_OK; }
-int massstor_override_rd(int) { return -1; }
-int massstor_override_wr(int, int) { return -1; }
+TESSARY_EXPORT int massstor_read256(int address) { return kMassStorageSlotRom[address & 0xFF]; }
+TESSARY_EXPORT int massstor_write256(int, int) { return TESSARY_OK; }
+TESSARY_EXPORT int massstor_read2048(int) { return 0; }
+TESSARY_EXPORT int massstor_write2048(int, int) { return TESSARY_OK; }
+TESSARY_EXPORT int massstor_override_rd(int) { return -1; }
+TESSARY_EXPORT int massstor_override_wr(int, int) { return -1; }
+
+// Interface 2. The card never overrides, so the host need not ask it.
+TESSARY_EXPORT int massstor_overrideranges(TessaryRange *, int) { return 0; }
+
+TESSARY_EXPORT int massstor_drivestatus(int drive, TessaryDriveStatus *status) {
+    if (drive < 1 || drive > 2 || !status) return TESSARY_FAIL;
+    const StorageUnit &unit = card.units[drive - 1];
+    bool active = unit.accessed && card.now - unit.last_access < kActiveCycles;
+    status->present = unit.file >= 0;
+    status->active = active;
+    status->writing = active && unit.last_wrote;
+    status->write_protected = unit.file >= 0 && unit.write_protected;
+    status->position = unit.accessed ? unit.last_block : -1;
+    return TESSARY_OK;
+}
+
+TESSARY_EXPORT int massstor_mount(int drive, const char *path) { return mount_unit(drive, path); }
+TESSARY_EXPORT int massstor_statesize(void) { return state_size(); }
+TESSARY_EXPORT int massstor_statesave(uint8_t *buffer, int size) { return save_state(buffer, size); }
+TESSARY_EXPORT int massstor_stateload(const uint8_t *buffer, int size) { return load_state(buffer, size); }

@@ -6,24 +6,16 @@
 
 #include "tessary/plugin.h"
 
-TESSARY_EXPORT const char *massstor_preload_name;
-TESSARY_EXPORT uint16_t massstor_preload_size;
-TESSARY_EXPORT uint8_t *massstor_preload_ptr;
-
-TESSARY_EXPORT int massstor_init(void);
-TESSARY_EXPORT int massstor_dmainit(tessary_memwrite_fn memwrite, tessary_memread_fn memread);
-TESSARY_EXPORT int massstor_deinit(void);
-TESSARY_EXPORT int massstor_reset(void);
-TESSARY_EXPORT int massstor_loop(uint32_t cycles);
-TESSARY_EXPORT int massstor_config(void);
-TESSARY_EXPORT int massstor_read16(int address);
-TESSARY_EXPORT int massstor_write16(int address, int value);
-TESSARY_EXPORT int massstor_read256(int address);
-TESSARY_EXPORT int massstor_write256(int address, int value);
-TESSARY_EXPORT int massstor_read2048(int offset);
-TESSARY_EXPORT int massstor_write2048(int offset, int value);
-TESSARY_EXPORT int massstor_override_rd(int address);
-TESSARY_EXPORT int massstor_override_wr(int address, int value);
+// Declared from the interface's function types: a definition with another
+// signature does not compile.
+TESSARY_SLOT_EXPORTS(massstor);
+TESSARY_SLOT_EXPORT(massstor, dmainit);
+TESSARY_SLOT_EXPORT(massstor, overrideranges);
+TESSARY_SLOT_EXPORT(massstor, drivestatus);
+TESSARY_SLOT_EXPORT(massstor, mount);
+TESSARY_SLOT_EXPORT(massstor, statesize);
+TESSARY_SLOT_EXPORT(massstor, statesave);
+TESSARY_SLOT_EXPORT(massstor, stateload);
 
 namespace cistern {
 
@@ -45,6 +37,7 @@ struct StorageUnit {
     int64_t size;           // image bytes when opened; FORMAT sets the full size
     int64_t data_offset;    // file offset of block 0 (a 2IMG header comes first)
     bool fixed_length;      // 2IMG: the data ends at `size`; blocks past it are not ours
+    bool read_only;         // the file could only be opened for reading
     bool write_protected;   // read-only file or a locked 2IMG image
     dev_t device;           // the very file opened, for the delete-empty rule
     ino_t inode;
@@ -53,6 +46,11 @@ struct StorageUnit {
     bool buffer_valid;      // buffer holds `block`, read from the file
     bool received_writes;   // a WRITE or FORMAT reached the file: never delete it
     long failures;          // failed transfers since opened; the first is reported
+    // For the drive light: the last READ, WRITE or FORMAT of this unit.
+    bool accessed;
+    bool last_wrote;
+    uint16_t last_block;
+    uint32_t last_access;   // the machine's cycle count then
 };
 
 struct MassStorageCard {
@@ -66,7 +64,11 @@ struct MassStorageCard {
     int slots;              // slots this library was started in (init minus deinit)
     bool transferring;      // a command is moving its block through the bus
     bool reentered;         // ...and the bus brought a register write back to us
+    uint32_t now;           // the machine's cycle count at the host's last step
 };
+
+// A light stays on for a frame after the unit's last transfer.
+inline constexpr uint32_t kActiveCycles = 262 * 65;
 
 extern MassStorageCard card;
 
@@ -86,9 +88,23 @@ const char *find_image_layout(int file, int64_t file_size, const char *name,
 // storage_unit.cpp: the file side of one unit. `key` names the unit in
 // messages ("Drive1").
 void open_unit(StorageUnit &unit, const char *key);
+// Opens the unit's named image; null, or why it is refused (the unit then
+// has no file).
+const char *open_unit_image(StorageUnit &unit);
 // Closes the file; deletes it when it is the very file opened, was empty
-// then, is empty still and never received a block.
-void close_unit(StorageUnit &unit);
+// then, is empty still and never received a block (and `may_delete`).
+void close_unit(StorageUnit &unit, bool may_delete = true);
+// Puts the image opened in `fresh` into `unit` in place of its own; the
+// unit's registers stay.
+void replace_unit_image(StorageUnit &unit, StorageUnit &fresh);
+
+// unit_mount.cpp: an image put into drive 1 or 2 from outside; the unit
+// keeps its image when the new one is refused.
+int mount_unit(int drive, const char *path);
+// unit_state.cpp: the card's save state.
+int state_size();
+int save_state(uint8_t *buffer, int size);
+int load_state(const uint8_t *buffer, int size);
 uint8_t status_blocks(const StorageUnit &unit, uint16_t *blocks);
 uint8_t read_block(StorageUnit &unit);     // fills buffer unless buffer_valid
 uint8_t write_block(StorageUnit &unit);    // writes buffer to `block`

@@ -60,7 +60,7 @@ int64_t block_offset(const StorageUnit &unit) { return int64_t{unit.block} * kBl
 
 }  // namespace
 
-void open_unit(StorageUnit &unit, const char *key) {
+const char *open_unit_image(StorageUnit &unit) {
     unit.file = -1;
     unit.size = 0;
     unit.data_offset = 0;
@@ -69,7 +69,9 @@ void open_unit(StorageUnit &unit, const char *key) {
     unit.buffer_valid = false;
     unit.received_writes = false;
     unit.failures = 0;
-    if (unit.image_name[0] == '\0') return;
+    unit.accessed = false;
+    unit.last_wrote = false;
+    if (unit.image_name[0] == '\0') return nullptr;
     // Never created here, and never a FIFO or a device: those could block
     // the machine or take blocks that can never be read back.
     const char *why = nullptr;
@@ -79,41 +81,65 @@ void open_unit(StorageUnit &unit, const char *key) {
         file = open_regular_file(unit.image_name, O_RDONLY, &why);
         read_only = file >= 0;
     }
-    if (file < 0) {
-        std::fprintf(stderr, "cistern: %s: %s: %s; the unit stays empty\n", key, unit.image_name,
-                     why);
-        return;
-    }
+    if (file < 0) return why;
     struct stat info;
     ImageLayout layout{};
     const char *refused = fstat(file, &info) != 0
                               ? std::strerror(errno)
                               : find_image_layout(file, info.st_size, unit.image_name, &layout);
     if (refused) {
-        std::fprintf(stderr, "cistern: %s: %s: %s; the unit stays empty\n", key, unit.image_name,
-                     refused);
         close(file);
-        return;
+        return refused;
     }
     unit.file = file;
     unit.size = layout.data_length;
     unit.data_offset = layout.data_offset;
     unit.fixed_length = layout.fixed_length;
+    unit.read_only = read_only;
     unit.write_protected = read_only || layout.locked;
     unit.device = info.st_dev;
     unit.inode = info.st_ino;
+    return nullptr;
+}
+
+void open_unit(StorageUnit &unit, const char *key) {
+    const char *why = open_unit_image(unit);
+    if (why) {
+        std::fprintf(stderr, "cistern: %s: %s: %s; the unit stays empty\n", key, unit.image_name, why);
+        return;
+    }
     if (unit.write_protected) {
         std::fprintf(stderr, "cistern: %s: %s: %s; used write-protected\n", key, unit.image_name,
-                     read_only ? "not writable" : "locked");
+                     unit.read_only ? "not writable" : "locked");
     }
 }
 
-void close_unit(StorageUnit &unit) {
+void replace_unit_image(StorageUnit &unit, StorageUnit &fresh) {
+    // The same file again must not be deleted as the old unit's empty image.
+    bool same_file = fresh.file >= 0 && unit.file >= 0 && fresh.device == unit.device && fresh.inode == unit.inode;
+    close_unit(unit, !same_file);
+    std::memcpy(unit.image_name, fresh.image_name, sizeof unit.image_name);
+    unit.name_refused = false;
+    unit.file = fresh.file;
+    unit.size = fresh.size;
+    unit.data_offset = fresh.data_offset;
+    unit.fixed_length = fresh.fixed_length;
+    unit.read_only = fresh.read_only;
+    unit.write_protected = fresh.write_protected;
+    unit.device = fresh.device;
+    unit.inode = fresh.inode;
+    unit.buffer_valid = false;
+    unit.received_writes = false;
+    unit.failures = 0;
+    fresh.file = -1;
+}
+
+void close_unit(StorageUnit &unit, bool may_delete) {
     if (unit.file < 0) return;
     // Only the very file opened, empty then and now, and never written: a
     // file copied or moved to that name meanwhile is the user's and stays.
     struct stat opened, named;
-    bool still_empty = unit.size == 0 && !unit.received_writes &&
+    bool still_empty = may_delete && unit.size == 0 && !unit.received_writes &&
                        fstat(unit.file, &opened) == 0 && opened.st_size == 0 &&
                        stat(unit.image_name, &named) == 0 && named.st_dev == unit.device &&
                        named.st_ino == unit.inode && named.st_size == 0;

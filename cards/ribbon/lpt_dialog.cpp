@@ -81,7 +81,7 @@ void lpt_dialog_handler(Dialog *dialog, int command, void *) {
 
 }  // namespace ribbon
 
-int lpt_config(void) {
+TESSARY_EXPORT int lpt_config(void) {
     int result = dialog_run(&ribbon::kLptDialog, ribbon::lpt_dialog_handler, nullptr);
     ribbon::card.show_failure = nullptr;
     ribbon::open_dialog = nullptr;

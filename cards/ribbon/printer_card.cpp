@@ -21,25 +21,25 @@ namespace ribbon {
 PrinterCard card;
 }
 
-int lpt_init(void) {
+TESSARY_EXPORT int lpt_init(void) {
     close_output();  // the same library linked into a second slot
     load_settings();
     open_output();
     return TESSARY_OK;  // a card without a file still answers every access
 }
 
-int lpt_deinit(void) {
+TESSARY_EXPORT int lpt_deinit(void) {
     save_settings();
     close_output();
     return TESSARY_OK;
 }
 
 // Every machine reset flushes what was printed so far.
-int lpt_reset(void) { return flush_output() ? TESSARY_OK : TESSARY_FAIL; }
+TESSARY_EXPORT int lpt_reset(void) { return flush_output() ? TESSARY_OK : TESSARY_FAIL; }
 
-int lpt_loop(uint32_t) { return TESSARY_OK; }
+TESSARY_EXPORT int lpt_loop(uint32_t) { return TESSARY_OK; }
 
-int lpt_write16(int address, int value) {
+TESSARY_EXPORT int lpt_write16(int address, int value) {
     if ((address & 0x0F) != 0) return TESSARY_OK;
     uint8_t c = value & 0x7F;
     print_byte(c);
@@ -47,10 +47,16 @@ int lpt_write16(int address, int value) {
     return TESSARY_OK;
 }
 
-int lpt_read16(int) { return 0; }
-int lpt_read256(int address) { return kPrinterDriverRom[address & 0xFF]; }
-int lpt_write256(int, int) { return TESSARY_OK; }
-int lpt_read2048(int) { return 0; }
-int lpt_write2048(int, int) { return TESSARY_OK; }
-int lpt_override_rd(int) { return -1; }
-int lpt_override_wr(int, int) { return -1; }
+TESSARY_EXPORT int lpt_read16(int) { return 0; }
+TESSARY_EXPORT int lpt_read256(int address) { return kPrinterDriverRom[address & 0xFF]; }
+TESSARY_EXPORT int lpt_write256(int, int) { return TESSARY_OK; }
+TESSARY_EXPORT int lpt_read2048(int) { return 0; }
+TESSARY_EXPORT int lpt_write2048(int, int) { return TESSARY_OK; }
+TESSARY_EXPORT int lpt_override_rd(int) { return -1; }
+TESSARY_EXPORT int lpt_override_wr(int, int) { return -1; }
+
+// Interface 2. The card never overrides, so the host need not ask it.
+TESSARY_EXPORT int lpt_overrideranges(TessaryRange *, int) { return 0; }
+TESSARY_EXPORT int lpt_statesize(void) { return state_size(); }
+TESSARY_EXPORT int lpt_statesave(uint8_t *buffer, int size) { return save_state(buffer, size); }
+TESSARY_EXPORT int lpt_stateload(const uint8_t *buffer, int size) { return load_state(buffer, size); }

@@ -5,23 +5,13 @@
 
 #include "tessary/plugin.h"
 
-TESSARY_EXPORT const char *lpt_preload_name;
-TESSARY_EXPORT uint16_t lpt_preload_size;
-TESSARY_EXPORT uint8_t *lpt_preload_ptr;
-
-TESSARY_EXPORT int lpt_init(void);
-TESSARY_EXPORT int lpt_deinit(void);
-TESSARY_EXPORT int lpt_reset(void);
-TESSARY_EXPORT int lpt_loop(uint32_t cycles);
-TESSARY_EXPORT int lpt_config(void);
-TESSARY_EXPORT int lpt_read16(int address);
-TESSARY_EXPORT int lpt_write16(int address, int value);
-TESSARY_EXPORT int lpt_read256(int address);
-TESSARY_EXPORT int lpt_write256(int address, int value);
-TESSARY_EXPORT int lpt_read2048(int offset);
-TESSARY_EXPORT int lpt_write2048(int offset, int value);
-TESSARY_EXPORT int lpt_override_rd(int address);
-TESSARY_EXPORT int lpt_override_wr(int address, int value);
+// Declared from the interface's function types: a definition with another
+// signature does not compile.
+TESSARY_SLOT_EXPORTS(lpt);
+TESSARY_SLOT_EXPORT(lpt, overrideranges);
+TESSARY_SLOT_EXPORT(lpt, statesize);
+TESSARY_SLOT_EXPORT(lpt, statesave);
+TESSARY_SLOT_EXPORT(lpt, stateload);
 
 namespace ribbon {
 
@@ -50,6 +40,11 @@ void open_output();
 void print_byte(uint8_t c);
 bool flush_output();  // false when printed text was lost
 void close_output();
+
+// printer_state.cpp: the card's save state.
+int state_size();
+int save_state(uint8_t *buffer, int size);
+int load_state(const uint8_t *buffer, int size);
 
 // settings.cpp: the "ribbon" section of the configuration file.
 void load_settings();

@@ -13,16 +13,6 @@ namespace {
 // more than two empty cells it reads random pulses, about three in ten.
 constexpr int kQuietCells = 2;
 
-bool random_pulse() {
-    // xorshift32: cheap, and the same run of noise every time the card starts.
-    uint32_t x = g_spindle.noise;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    g_spindle.noise = x;
-    return x % 10 < 3;
-}
-
 int shift_into_latch(uint8_t &latch, bool bit) {
     latch = static_cast<uint8_t>((latch << 1) | (bit ? 1 : 0));
     if (!(latch & 0x80)) return -1;
@@ -32,14 +22,8 @@ int shift_into_latch(uint8_t &latch, bool bit) {
 }
 
 int next_bit_nibble(DiskDrive &drive) {
-    const uint8_t *bits = drive.track_bytes;
     for (;;) {
-        uint32_t at = drive.position;
-        bool bit = (bits[at >> 3] >> (7 - (at & 7))) & 1;
-        drive.position = at + 1 == drive.track_length ? 0 : at + 1;
-        drive.zero_run = bit ? 0 : static_cast<uint8_t>(drive.zero_run < 255 ? drive.zero_run + 1 : 255);
-        if (!bit && drive.zero_run > kQuietCells) bit = random_pulse();
-        int nibble = shift_into_latch(drive.latch, bit);
+        int nibble = shift_into_latch(drive.latch, take_track_bit(drive));
         if (nibble >= 0) return nibble;
     }
 }
@@ -56,6 +40,26 @@ void put_bit(DiskDrive &drive, bool bit) {
 
 }  // namespace
 
+bool random_pulse() {
+    // xorshift32: cheap, and the same run of noise every time the card starts.
+    uint32_t x = g_spindle.noise;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    g_spindle.noise = x;
+    return x % 10 < 3;
+}
+
+bool take_track_bit(DiskDrive &drive) {
+    if (!drive.track_bytes) return random_pulse();
+    uint32_t at = drive.position;
+    bool bit = (drive.track_bytes[at >> 3] >> (7 - (at & 7))) & 1;
+    drive.position = at + 1 == drive.track_length ? 0 : at + 1;
+    drive.zero_run = bit ? 0 : static_cast<uint8_t>(drive.zero_run < 255 ? drive.zero_run + 1 : 255);
+    if (!bit && drive.zero_run > kQuietCells) bit = random_pulse();
+    return bit;
+}
+
 int noise_nibble() {
     uint8_t latch = 0;
     for (;;) {
@@ -65,6 +69,8 @@ int noise_nibble() {
 }
 
 int next_track_nibble(DiskDrive &drive) {
+    // On machine time the latch holds what the bits passed so far made of it.
+    if (follows_machine_time(drive)) return drive.latch;
     if (!drive.track_bytes) return noise_nibble();
     if (drive.image->layout.kind == ImageKind::Bits) return next_bit_nibble(drive);
     int nibble = drive.track_bytes[drive.position];
@@ -87,6 +93,7 @@ void write_track_nibble(DiskDrive &drive, uint8_t nibble, bool self_sync) {
             put_bit(drive, false);
             put_bit(drive, false);
         }
+        bits_written(drive, self_sync ? 10 : 8);
         bytes = (drive.track_length + 7) / 8;
     }
     mark_image_dirty(*drive.image, drive.track_offset, drive.track_offset + bytes);

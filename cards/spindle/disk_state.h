@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "disk_image.h"
+#include "tessary/plugin.h"
 
 namespace spindle {
 
@@ -76,8 +77,14 @@ struct DiskDrive {
     uint32_t track_length;   // Nibbles: nibbles; Bits: bits
     uint32_t track_offset;   // file offset of track_bytes
     uint32_t position;       // Nibbles, Bits: the next nibble or bit under the head
-    uint8_t latch;           // Bits: the data latch as it shifts
+    uint8_t latch;           // Bits: the data latch as it shifts (as the program sees it, when timed)
     uint8_t zero_run;        // Bits: cells in a row without a flux transition
+    // Bits on machine time (disk_timing.cpp): the disk turns under the head
+    // while the motor runs, whether or not the program reads.
+    bool turning;            // the bits below follow the clock
+    uint8_t shifter;         // the bits of the nibble coming in
+    uint8_t hold;            // cells a complete nibble stays in the latch
+    uint64_t next_bit_at;    // clock (eighths of a cycle) when the next cell has passed
 };
 
 struct DiskController {
@@ -85,12 +92,18 @@ struct DiskController {
     int32_t selected_drive;
     int32_t read_mode;       // Q7L: 1, Q7H: 0
     bool load_latch;         // Q6H: the latch loads (write) or senses write protect (read)
+    bool motor_on;           // $8 off, $9 on: the selected drive turns
+    bool writing;            // nibbles were written since read mode was last chosen
     WriteCollector written;  // nibbles written since write mode began
 };
 
+// Two images in the drives, and room for two more while a restore or a
+// mount opens its images before it lets the old ones go.
+inline constexpr int kImageSlots = 2 * kDriveCount;
+
 struct SpindleState {
     DiskController controller;
-    OpenImage images[kDriveCount];
+    OpenImage images[kImageSlots];
     uint32_t noise;  // the read amplifier's random pulses
     char drive_names[kDriveCount][kNameSize];
     // A configured name too long for its buffer: the drive stays empty and
@@ -98,6 +111,11 @@ struct SpindleState {
     bool name_refused[kDriveCount];
     char config_path[kConfigPathSize];
     uint8_t boot_rom[256];
+    // The host's services, when it offers them: bit images then turn with
+    // the machine's cycle count.
+    const TessaryHostServices *services;
+    uint32_t last_cycles;    // the cycle count when the clock was last brought up
+    uint64_t clock;          // machine time in eighths of a cycle (125 ns at 1 MHz)
 };
 
 // The card's one state record.
@@ -133,12 +151,34 @@ void collect_written_nibble(uint8_t nibble);
 // Puts what the selected drive wrote into its file (leaving write mode).
 void finish_writing();
 
+// disk_timing.cpp
+// Bit images turn with machine time when the host gives its cycle count.
+bool follows_machine_time(const DiskDrive &drive);
+// At each access of the card: brings the clock and the turning drive up to
+// now, before the access acts.
+void follow_machine_time();
+// After the access: the drives that turn from now on start at this moment.
+void settle_turning();
+// `bits` cells were written from the head's place: they take their time.
+void bits_written(DiskDrive &drive, int bits);
+// The amplifier's random pulses (bit_stream.cpp).
+bool random_pulse();
+// One bit cell passing under the head (bit_stream.cpp).
+bool take_track_bit(DiskDrive &drive);
+
 // image_files.cpp
 enum class OpenResult { Opened, NoName, Missing, Refused };
 // Opens the drive's named image; on Missing or Refused the drive is empty
 // and `why` ends the sentence that starts with the name.
 OpenResult open_drive_image(int drive, Refusal &why);
 void close_drive_image(int drive);
+// The image of the file `name`: shared with a drive that holds it already,
+// else opened and checked. The caller holds it until release_image.
+OpenResult acquire_image(const char *name, OpenImage *&image, Refusal &why);
+void release_image(OpenImage *image);
+// Puts an acquired image into the drive, letting its old one go; the head
+// stays where it is.
+void insert_image(int drive, OpenImage *image);
 // Writes changed bytes to the image file at once; false after a failure.
 bool store_image_bytes(OpenImage &image, uint32_t offset, const uint8_t *data, uint32_t length);
 // Marks bytes changed in memory, written by flush_image.
@@ -148,5 +188,13 @@ void flush_image(OpenImage &image);
 // drive_config.cpp
 void read_drive_names();
 void save_drive_names();
+
+// drive_mount.cpp: an image put into a drive from outside the dialog; the
+// drive keeps its disk when the image is refused.
+int mount_image(int drive, const char *path);
+// save_state.cpp
+int state_size();
+int save_state(uint8_t *buffer, int size);
+int load_state(const uint8_t *buffer, int size);
 
 }  // namespace spindle

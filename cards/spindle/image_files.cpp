@@ -112,41 +112,25 @@ OpenResult load_image(const char *name, OpenImage &slot, Refusal &why) {
 
 }  // namespace
 
-OpenResult open_drive_image(int drive_index, Refusal &why) {
-    DiskDrive &drive = g_spindle.controller.drives[drive_index];
-    const char *name = g_spindle.drive_names[drive_index];
-    drive.image = nullptr;
-    drive.write_protected = false;
+OpenResult acquire_image(const char *name, OpenImage *&image, Refusal &why) {
+    image = nullptr;
     why.text[0] = '\0';
     if (name[0] == '\0') return OpenResult::NoName;
-    // The same file as the other drive's: share its image, never a second copy.
+    // The same file as a drive's already: share its image, never a second copy.
     struct stat info;
-    OpenImage *image = nullptr;
     if (!names_special_file(name) && stat(name, &info) == 0 && S_ISREG(info.st_mode)) image = shared_image(info);
     if (image) {
         ++image->users;
-    } else {
-        image = free_image();
-        if (!image) return refuse(why, "cannot be opened: ", "both drives hold other images");
-        OpenResult result = load_image(name, *image, why);
-        if (result != OpenResult::Opened) return result;
+        return OpenResult::Opened;
     }
-    drive.image = image;
-    drive.write_protected = image->read_only || image->layout.locked;
-    drive.latch = 0;
-    drive.zero_run = 0;
-    // A disk swapped in keeps the head's place, within its own track.
-    find_track(drive);
-    if (drive.track_length != 0) drive.position %= drive.track_length;
-    return OpenResult::Opened;
+    OpenImage *slot = free_image();
+    if (!slot) return refuse(why, "cannot be opened: ", "the drives hold other images");
+    OpenResult result = load_image(name, *slot, why);
+    if (result == OpenResult::Opened) image = slot;
+    return result;
 }
 
-void close_drive_image(int drive_index) {
-    DiskDrive &drive = g_spindle.controller.drives[drive_index];
-    OpenImage *image = drive.image;
-    drive.image = nullptr;
-    drive.write_protected = false;
-    drive.track_bytes = nullptr;
+void release_image(OpenImage *image) {
     if (!image) return;
     flush_image(*image);
     if (--image->users > 0) return;
@@ -155,6 +139,32 @@ void close_drive_image(int drive_index) {
     close(image->fd);
     image->fd = -1;
 }
+
+void insert_image(int drive_index, OpenImage *image) {
+    DiskDrive &drive = g_spindle.controller.drives[drive_index];
+    OpenImage *old = drive.image;
+    drive.image = image;
+    drive.write_protected = image && (image->read_only || image->layout.locked);
+    drive.latch = 0;
+    drive.zero_run = 0;
+    drive.shifter = 0;
+    drive.hold = 0;
+    drive.turning = false;
+    // A disk swapped in keeps the head's place, within its own track.
+    find_track(drive);
+    if (drive.track_length != 0) drive.position %= drive.track_length;
+    release_image(old);
+}
+
+OpenResult open_drive_image(int drive_index, Refusal &why) {
+    insert_image(drive_index, nullptr);
+    OpenImage *image = nullptr;
+    OpenResult result = acquire_image(g_spindle.drive_names[drive_index], image, why);
+    if (result == OpenResult::Opened) insert_image(drive_index, image);
+    return result;
+}
+
+void close_drive_image(int drive_index) { insert_image(drive_index, nullptr); }
 
 bool store_image_bytes(OpenImage &image, uint32_t offset, const uint8_t *data, uint32_t length) {
     std::memcpy(image.bytes + offset, data, length);

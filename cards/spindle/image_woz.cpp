@@ -53,8 +53,10 @@ bool find_chunks(const uint8_t *bytes, std::size_t size, Chunks &chunks, Refusal
         std::size_t length = le32(bytes + at + 4);
         const uint8_t *data = bytes + at + kChunkHeader;
         if (length > size - at - kChunkHeader) {
-            std::snprintf(why.text, sizeof why.text, "is truncated: its %.4s chunk runs past the end of the file",
-                          reinterpret_cast<const char *>(id));
+            // The name goes into a one-line message: only its printable letters.
+            char name[5] = {};
+            for (int i = 0; i < 4; ++i) name[i] = id[i] >= 0x20 && id[i] < 0x7F ? static_cast<char>(id[i]) : '?';
+            std::snprintf(why.text, sizeof why.text, "is truncated: its %s chunk runs past the end of the file", name);
             return false;
         }
         if (std::memcmp(id, "INFO", 4) == 0) chunks.info = data, chunks.info_size = length;
@@ -80,7 +82,9 @@ bool read_woz1_tracks(const uint8_t *bytes, const Chunks &chunks, ImageLayout &l
     for (int q = 0; q < kQuarterTracks; ++q) {
         int index = layout.quarter_track[q];
         if (index == kNoTrack) continue;
-        if (static_cast<std::size_t>(index) >= records) return bad_track(why, q, "is missing from TRKS");
+        // TRKS may hold more records than the 160 tracks a layout has room for.
+        if (index >= kQuarterTracks || static_cast<std::size_t>(index) >= records)
+            return bad_track(why, q, "is missing from TRKS");
         const uint8_t *record = chunks.trks + index * kWoz1TrackRecord;
         uint32_t bits = le16(record + kWoz1BitCountAt);
         if (bits == 0 || bits > kWoz1TrackBits) return bad_track(why, q, "has an impossible bit count");

@@ -27,10 +27,16 @@ using namespace spindle;
 
 TESSARY_MODULE_INFO("SLOT", kCardName, "brindledisk", "0.01", kCardNotice);
 
-// Data exports: declared once as exports, then defined.
-TESSARY_EXPORT const char *brindledisk_preload_name;
-TESSARY_EXPORT uint16_t brindledisk_preload_size;
-TESSARY_EXPORT uint8_t *brindledisk_preload_ptr;
+// Declared from the interface's function types: a definition with another
+// signature does not compile.
+TESSARY_SLOT_EXPORTS(brindledisk);
+TESSARY_SLOT_EXPORT(brindledisk, hostservices);
+TESSARY_SLOT_EXPORT(brindledisk, overrideranges);
+TESSARY_SLOT_EXPORT(brindledisk, drivestatus);
+TESSARY_SLOT_EXPORT(brindledisk, mount);
+TESSARY_SLOT_EXPORT(brindledisk, statesize);
+TESSARY_SLOT_EXPORT(brindledisk, statesave);
+TESSARY_SLOT_EXPORT(brindledisk, stateload);
 
 // Nothing to preload.
 const char *brindledisk_preload_name = "";
@@ -45,6 +51,9 @@ TESSARY_EXPORT int brindledisk_init(void) {
     read_drive_names();
     std::memset(&g_spindle.controller, 0, sizeof g_spindle.controller);
     g_spindle.noise = 0x2545F491u;
+    g_spindle.services = nullptr;
+    g_spindle.last_cycles = 0;
+    g_spindle.clock = 0;
     for (int d = 0; d < kDriveCount; ++d) {
         DiskDrive &drive = g_spindle.controller.drives[d];
         drive.address_sector = kNoSector;
@@ -92,3 +101,32 @@ TESSARY_EXPORT int brindledisk_write2048(int, int) { return TESSARY_OK; }
 TESSARY_EXPORT int brindledisk_override_rd(int) { return TESSARY_FAIL; }
 
 TESSARY_EXPORT int brindledisk_override_wr(int, int) { return TESSARY_FAIL; }
+
+// Interface 2. The card never overrides, so the host need not ask it.
+TESSARY_EXPORT int brindledisk_overrideranges(TessaryRange *, int) { return 0; }
+
+TESSARY_EXPORT int brindledisk_hostservices(const TessaryHostServices *services) {
+    g_spindle.services = services;
+    if (services && services->cycles) g_spindle.last_cycles = services->cycles();
+    return TESSARY_OK;
+}
+
+TESSARY_EXPORT int brindledisk_drivestatus(int drive, TessaryDriveStatus *status) {
+    if (drive < 1 || drive > kDriveCount || !status) return TESSARY_FAIL;
+    const DiskController &controller = g_spindle.controller;
+    const DiskDrive &d = controller.drives[drive - 1];
+    // The controller runs the motor of the selected drive only.
+    bool turning = controller.motor_on && controller.selected_drive == drive - 1;
+    status->present = d.image != nullptr;
+    status->active = turning;
+    status->writing = turning && controller.writing;
+    status->write_protected = d.image && d.write_protected;
+    status->position = d.track;
+    return TESSARY_OK;
+}
+
+TESSARY_EXPORT int brindledisk_mount(int drive, const char *path) { return mount_image(drive, path); }
+
+TESSARY_EXPORT int brindledisk_statesize(void) { return state_size(); }
+TESSARY_EXPORT int brindledisk_statesave(uint8_t *buffer, int size) { return save_state(buffer, size); }
+TESSARY_EXPORT int brindledisk_stateload(const uint8_t *buffer, int size) { return load_state(buffer, size); }

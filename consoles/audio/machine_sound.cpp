@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "consoles/audio/output_probe.h"
 #include "consoles/audio/step_synth.h"
 #include "consoles/audio/wav_file.h"
 
@@ -109,6 +110,8 @@ void feed_device(const int16_t *frames, int count) {
 }
 
 bool open_device() {
+    if (!audio_output_reachable())
+        return false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     st.sdl_audio_started = true;

@@ -86,6 +86,10 @@ KeyResult function_key(int sym, int mods) {
         return {KeyAction::command, TTY_QUIT};
     if (sym == SDLK_F9)
         return {KeyAction::command, TTY_TRACE};
+    // Shift+F2 saves the machine, Shift+F3 restores it: slot keys with a
+    // modifier are otherwise nothing.
+    if ((sym == SDLK_F2 || sym == SDLK_F3) && (mods & KMOD_SHIFT) && !(mods & (KMOD_CTRL | KMOD_ALT)))
+        return {KeyAction::command, sym == SDLK_F2 ? TTY_SAVE_STATE : TTY_LOAD_STATE};
     if (sym >= SDLK_F1 && sym <= SDLK_F8) {
         if (mods & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT))
             return {KeyAction::none, 0};

@@ -12,7 +12,8 @@
  * a KeyAction::command ends the event loop with that
  * command code, a KeyAction::character replaces the pending key, and
  * KeyAction::none leaves the pending key alone. For SDL_KEYUP call
- * translate_key_release (Ctrl+F12 released: reset). After polling, apply
+ * translate_key_release (Ctrl+F12 released: reset). Shift+F2 and Shift+F3
+ * save and restore the machine (TTY_SAVE_STATE, TTY_LOAD_STATE). After polling, apply
  * apply_caps_lock to the pending key and latch it.
  *
  * `mods` is an SDL modifier mask (KMOD_SHIFT, KMOD_CTRL, KMOD_ALT, KMOD_CAPS).

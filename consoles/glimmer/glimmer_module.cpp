@@ -8,8 +8,7 @@
 
 TESSARY_MODULE_INFO("TTYP", "SDL-WREN", "ttywren", "0.03",
                     "Copyright (c) the Tessary developers. SDL-WREN, a colour Apple II display.");
-TESSARY_EXPORT uint8_t ttywren_ttykey;  // the keyboard latch
-uint8_t ttywren_ttykey = 0;
+uint8_t ttywren_ttykey = 0;  // the keyboard latch
 
 namespace tessary::glimmer {
 GlimmerState state;

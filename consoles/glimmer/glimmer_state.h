@@ -12,6 +12,13 @@
 #include "consoles/common/sdl_console.h"
 #include "tessary/plugin.h"
 
+// The console's exports, declared from the interface's function types: a
+// definition with another signature does not compile.
+TESSARY_CONSOLE_EXPORTS(ttywren);
+TESSARY_CONSOLE_EXPORT(ttywren, statesize);
+TESSARY_CONSOLE_EXPORT(ttywren, statesave);
+TESSARY_CONSOLE_EXPORT(ttywren, stateload);
+
 namespace tessary::glimmer {
 
 // The IIe display switches as of the last ttyiie: glimmer draws from these

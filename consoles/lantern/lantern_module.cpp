@@ -8,8 +8,7 @@
 
 TESSARY_MODULE_INFO("TTYP", "SDL Terminal", "ttysdl", "0.03",
                     "Copyright (c) the Tessary developers. SDL Terminal, a monochrome Apple II display.");
-TESSARY_EXPORT uint8_t ttysdl_ttykey;  // the keyboard latch
-uint8_t ttysdl_ttykey = 0;
+uint8_t ttysdl_ttykey = 0;  // the keyboard latch
 
 namespace tessary::lantern {
 LanternState state;

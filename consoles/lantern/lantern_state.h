@@ -12,6 +12,13 @@
 #include "consoles/common/sdl_console.h"
 #include "tessary/plugin.h"
 
+// The console's exports, declared from the interface's function types: a
+// definition with another signature does not compile.
+TESSARY_CONSOLE_EXPORTS(ttysdl);
+TESSARY_CONSOLE_EXPORT(ttysdl, statesize);
+TESSARY_CONSOLE_EXPORT(ttysdl, statesave);
+TESSARY_CONSOLE_EXPORT(ttysdl, stateload);
+
 namespace tessary::lantern {
 
 struct LanternState {

@@ -1,5 +1,6 @@
 #include "consoles/prism/input.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -81,7 +82,7 @@ bool console_key(PrismState &s, const SDL_KeyboardEvent &key, int &command) {
         if (!key.repeat && !s.fast_forward) {
             s.fast_forward = true;
             update_title(s);
-            command = tty_unpaced;
+            command = TTY_FAST_FORWARD;
         }
         return true;
     }
@@ -153,7 +154,7 @@ int take_events(PrismState &s) {
             if (e.key.keysym.sym == SDLK_PAGEDOWN && s.fast_forward) {
                 s.fast_forward = false;
                 update_title(s);
-                return tty_paced;
+                return TTY_NORMAL_SPEED;
             }
             if (const console::KeyResult key =
                     console::translate_key_release(legacy_symbol(e.key.keysym.sym), e.key.keysym.mod);
@@ -166,7 +167,26 @@ int take_events(PrismState &s) {
             break;
         case SDL_WINDOWEVENT:
             s.must_present = true;
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE)
+                s.mouse_buttons = 0;
             break;
+        case SDL_MOUSEMOTION:
+            s.mouse_seen = true;
+            s.mouse_x = e.motion.x;
+            s.mouse_y = e.motion.y;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                s.mouse_buttons = uint8_t(s.mouse_buttons | bit);
+            else
+                s.mouse_buttons = uint8_t(s.mouse_buttons & ~bit);
+            s.mouse_seen = true;
+            s.mouse_x = e.button.x;
+            s.mouse_y = e.button.y;
+            break;
+        }
         case SDL_CONTROLLERDEVICEADDED:
             if (!s.controller && s.settings.joystick == JoystickSource::controller)
                 s.controller = SDL_GameControllerOpen(e.cdevice.which);
@@ -185,18 +205,66 @@ int take_events(PrismState &s) {
     return command;
 }
 
+PaddleReading controller_reading(int axis_x, int axis_y, bool a, bool b) {
+    return {(axis_x + 32768) >> 8, (axis_y + 32768) >> 8, (a ? 1 : 0) | (b ? 2 : 0)};
+}
+
+PaddleReading mouse_reading(int x, int y, int width, int height, int buttons) {
+    auto scale = [](int position, int size) {
+        if (size <= 1)
+            return 128;
+        const int v = position * 255 / (size - 1);
+        return v < 0 ? 0 : v > 255 ? 255 : v;
+    };
+    return {scale(x, width), scale(y, height), buttons & 3};
+}
+
+namespace {
+
+// The joystick's reading now; false when there is none (no controller
+// plugged in, the mouse not yet over the window, Joystick=None).
+bool joystick_reading(const PrismState &s, PaddleReading &reading) {
+    if (s.controller) {
+        reading = controller_reading(SDL_GameControllerGetAxis(s.controller, SDL_CONTROLLER_AXIS_LEFTX),
+                                     SDL_GameControllerGetAxis(s.controller, SDL_CONTROLLER_AXIS_LEFTY),
+                                     SDL_GameControllerGetButton(s.controller, SDL_CONTROLLER_BUTTON_A),
+                                     SDL_GameControllerGetButton(s.controller, SDL_CONTROLLER_BUTTON_B));
+        return true;
+    }
+    if (s.settings.joystick != JoystickSource::mouse || !s.mouse_seen || !s.window)
+        return false;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(s.window, &width, &height);
+    reading = mouse_reading(s.mouse_x, s.mouse_y, width, height, s.mouse_buttons);
+    return true;
+}
+
+// The paddles service came after the first record of interface 2.
+bool host_takes_paddles(const PrismState &s) {
+    return s.services && s.services->size >= offsetof(TessaryHostServices, paddles) + sizeof s.services->paddles &&
+           s.services->paddles;
+}
+
+} // namespace
+
 void follow_apple_keys(PrismState &s) {
+    PaddleReading reading{};
+    const bool have = joystick_reading(s, reading);
+    const bool service = host_takes_paddles(s);
+    if (service && have) {
+        s.services->paddles(reading.x, reading.y, reading.buttons);
+        s.paddles_handed = true;
+    } else if (service && s.paddles_handed) {
+        s.services->paddles(-1, 0, 0); // the controller went away
+        s.paddles_handed = false;
+    }
     if (!s.machine->iie)
         return;
     const SDL_Keymod mods = SDL_GetModState();
     bool open = mods & KMOD_LALT, solid = mods & KMOD_RALT;
-    if (s.controller) {
-        open |= SDL_GameControllerGetButton(s.controller, SDL_CONTROLLER_BUTTON_A) != 0;
-        solid |= SDL_GameControllerGetButton(s.controller, SDL_CONTROLLER_BUTTON_B) != 0;
-    } else if (s.settings.joystick == JoystickSource::mouse && SDL_GetMouseFocus() == s.window) {
-        const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
-        open |= (buttons & SDL_BUTTON_LMASK) != 0;
-        solid |= (buttons & SDL_BUTTON_RMASK) != 0;
+    if (have && !service) {
+        open |= (reading.buttons & 1) != 0;
+        solid |= (reading.buttons & 2) != 0;
     }
     s.machine->open_apple = open ? SWITCH_ON : SWITCH_OFF;
     s.machine->solid_apple = solid ? SWITCH_ON : SWITCH_OFF;

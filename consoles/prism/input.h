@@ -1,4 +1,4 @@
-// The keyboard, the clipboard and the joystick buttons.
+// The keyboard, the clipboard and the joystick.
 //
 // Apple keys use the SDL consoles' key table (SDL 2 numbers printable keys
 // and modifiers as SDL 1.2 did; the arrows and function keys are renumbered
@@ -17,11 +17,6 @@
 
 namespace tessary::prism {
 
-// Console command codes for fast-forward: the host runs unpaced from the
-// first until the second.
-inline constexpr int tty_unpaced = 22;
-inline constexpr int tty_paced = 23;
-
 // Opens the game controller (Joystick=Controller) when one is plugged in.
 void open_joystick(PrismState &s);
 void close_joystick(PrismState &s);
@@ -29,7 +24,21 @@ void close_joystick(PrismState &s);
 // Takes the window's events; returns a TTY_ command code, or TTY_NOTHING.
 int take_events(PrismState &s);
 
-// Sets MachineState's apple keys (IIe) from Alt keys and joystick buttons.
+// A joystick reading as the game port takes it: paddles 0-255, buttons 0
+// and 1 in bits 0 and 1.
+struct PaddleReading {
+    int x, y, buttons;
+};
+// A controller's stick (-32768..32767 each way) and its A and B buttons.
+PaddleReading controller_reading(int axis_x, int axis_y, bool a, bool b);
+// The mouse at (x, y) in a window of `width` x `height`: its left and right
+// buttons in `buttons` bits 0 and 1.
+PaddleReading mouse_reading(int x, int y, int width, int height, int buttons);
+
+// Once a frame: hands the joystick (controller or mouse) to the host's game
+// port through the paddles service, and sets MachineState's apple keys (IIe)
+// from the Alt keys. A host without the service gets the joystick's buttons
+// as the IIe's apple keys instead.
 void follow_apple_keys(PrismState &s);
 
 // Moves clipboard text waiting to be typed into the queue as room frees.

@@ -142,11 +142,12 @@ void double_hires_line(const PictureInputs &in, int line, LineDots &d) {
             d.lit[14 * c + 7 + k] = (m >> k) & 1;
         }
     }
-    // A group's colour bit j sits one half-dot before phase j: the first
-    // half-dot of a group carries bit 1, the last bit 0.
+    // The last half-dot of a group carries colour bit 0, the first bit 3: a
+    // repeating aux $08, main $11, aux $22, main $44 is magenta (1), the same
+    // bytes begun one step later ($11 $22 $44 $08) brown (8).
     for (int g = 0; g < half_dots / 4; ++g) {
         const uint8_t *b = d.lit + 4 * g;
-        const uint8_t n = static_cast<uint8_t>(b[3] | b[0] << 1 | b[1] << 2 | b[2] << 3);
+        const uint8_t n = static_cast<uint8_t>(b[3] | b[2] << 1 | b[1] << 2 | b[0] << 3);
         for (int k = 0; k < 4; ++k)
             d.colour[4 * g + k] = n;
     }

@@ -15,7 +15,8 @@
  *   delays the byte's seven dots by half a dot, the first half-dot repeating
  *   what came before;
  * - double hi-res: every four half-dots are one of sixteen colours, their
- *   bits read from auxiliary and main bytes in turn (seven bits each);
+ *   bits read from auxiliary and main bytes in turn (seven bits each), the
+ *   last of the four being the colour number's bit 0;
  * - double low resolution: seven half-dots from the auxiliary nibble, seven
  *   from the main one; the auxiliary colours come out rotated one bit, as on
  *   the machine;

@@ -43,6 +43,7 @@ struct PrismState {
     bool flash_inverted;
     bool flash_on_screen;
     bool picture_stale; // memory or switches changed since the last drawing
+    uint8_t drawn_iie_switches; // 80COL, 80STORE, ALTCHARSET, double hi-res as last drawn
     bool canvas_fresh;  // the canvas changed since the last present
     bool must_present;  // the window needs the canvas again (exposed, resized)
     uint64_t last_present; // SDL performance counter
@@ -51,6 +52,12 @@ struct PrismState {
 
     DriveLight lights[drive_slots][2];
     bool fast_forward;
+    // The mouse as the joystick (Joystick=Mouse): where it was last seen over
+    // the window, and its left and right buttons in bits 0 and 1.
+    bool mouse_seen;
+    int mouse_x, mouse_y;
+    uint8_t mouse_buttons;
+    bool paddles_handed; // the host's game port reads our joystick
     console::TypedKeys typed;
     // Pasted text waiting for room in the typed-ahead queue.
     char paste_text[paste_text_capacity];

@@ -9,6 +9,8 @@
 namespace tessary::prism {
 
 void open_window(PrismState &s) {
+    // Ctrl+C and kill belong to the host, which saves the cards' settings.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Error initializing Video: %s\n", SDL_GetError());
         std::exit(1);
@@ -70,6 +72,8 @@ void close_window(PrismState &s) {
 }
 
 void update_title(PrismState &s) {
+    if (!s.window)
+        return;
     const bool iie = s.services ? s.services->iie != 0 : s.machine->iie != 0;
     char title[96];
     std::snprintf(title, sizeof title, "Tessary - Apple %s%s%s", iie ? "IIe" : "II Plus",

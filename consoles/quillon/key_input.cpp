@@ -10,6 +10,11 @@ namespace {
 int function_key_value(const TerminalKey &key) {
     const bool alt = key.modifiers & (kKeyLeftAlt | kKeyRightAlt);
     const bool ctrl = key.modifiers & (kKeyLeftCtrl | kKeyRightCtrl);
+    const bool shift_alone = (key.modifiers & kKeyShift) && !alt && !ctrl;
+    if (shift_alone && key.virtual_key == kVkF1 + 1)
+        return kSaveStateKey;
+    if (shift_alone && key.virtual_key == kVkF1 + 2)
+        return kLoadStateKey;
     switch (key.virtual_key) {
     case 0x03: return 0x80; // Ctrl+Break
     case kVkLeft: return 0x08;
@@ -43,7 +48,10 @@ void follow_apple_keys(const AppleKeys &keys, MachineState &machine) {
 
 void follow_apple_keys(const TerminalKey &key, MachineState &machine) { follow_apple_keys(apple_keys_of(key), machine); }
 
-bool is_latched(int value) { return value != kNoKey && !(value >= 0x80 && value <= 0x88) && value != 0xFF; }
+bool is_latched(int value) {
+    return value != kNoKey && !(value >= 0x80 && value <= 0x88) && value != 0xFF && value != kSaveStateKey &&
+           value != kLoadStateKey;
+}
 
 int key_value(const TerminalKey &key) {
     // Shift, Ctrl, Alt, Pause, Caps Lock and the input-method keys alone.
@@ -63,6 +71,10 @@ int key_command(int value, uint8_t &latch) {
         return TTY_QUIT;
     if (value == 0x80)
         return TTY_RESET;
+    if (value == kSaveStateKey)
+        return TTY_SAVE_STATE;
+    if (value == kLoadStateKey)
+        return TTY_LOAD_STATE;
     // The terminal types lower case unshifted; the Apple keyboard is upper
     // case unless Shift asks otherwise.
     if ((value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z'))

@@ -4,7 +4,8 @@
 // character the key types, taken as a signed byte (so a typed code page 437
 // character $80-$FF is negative), or for keys that type none a value from
 // the function-key table, $80-$8C and $FF. ttyloop then turns the value into
-// a host command (F1-F8 configure a slot, Alt+F4 quits, Ctrl+F12 resets) or
+// a host command (F1-F8 configure a slot, Alt+F4 quits, Ctrl+F12 resets,
+// Shift+F2 saves the machine and Shift+F3 restores it) or
 // an Apple key code in the latch.
 #pragma once
 
@@ -14,6 +15,9 @@
 namespace quillon {
 
 inline constexpr int kNoKey = 0x1000; // outside every key value
+// Shift+F2 and Shift+F3: save and restore the machine.
+inline constexpr int kSaveStateKey = 0x1001;
+inline constexpr int kLoadStateKey = 0x1002;
 
 // The key value of one press; kNoKey for keys that give none.
 int key_value(const TerminalKey &key);

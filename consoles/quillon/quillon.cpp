@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "consoles/audio/machine_sound.h"
 #include "consoles/common/console_switches.h"
 #include "consoles/common/keyboard_latch.h"
 #include "consoles/common/screen_geometry.h"
 #include "consoles/quillon/key_input.h"
+#include "consoles/quillon/quillon_exports.h"
 #include "consoles/quillon/quillon_state.h"
 #include "consoles/quillon/screen_cells.h"
 #include "consoles/quillon/status_notice.h"
@@ -17,8 +19,7 @@
 
 TESSARY_MODULE_INFO("TTYP", "RedOVO", "ttywin", "0.03",
                     "Copyright (c) the Tessary developers. RedOVO, the Apple display on a text terminal.");
-TESSARY_EXPORT uint8_t ttywin_ttykey;  // the keyboard latch
-uint8_t ttywin_ttykey = 0;
+uint8_t ttywin_ttykey = 0;  // the keyboard latch
 
 namespace quillon {
 
@@ -121,6 +122,7 @@ TESSARY_EXPORT int ttywin_ttyinit(MachineState *machine) {
 }
 
 TESSARY_EXPORT int ttywin_ttydeinit(void) {
+    tessary::audio::close_machine_sound();
     terminal_close();
     return 0;
 }
@@ -128,6 +130,7 @@ TESSARY_EXPORT int ttywin_ttydeinit(void) {
 TESSARY_EXPORT int ttywin_ttyloop(void) {
     if (--state.polls_to_skip <= 0) {
         state.polls_to_skip = kPollInterval;
+        tessary::audio::end_sound_frame();
         if (terminal_take_repaint())
             state.repaint_all = true;
         if (state.text_redraw_pending) {
@@ -148,6 +151,8 @@ TESSARY_EXPORT int ttywin_ttyloop(void) {
 }
 
 TESSARY_EXPORT int ttywin_ttyin(int low_address) {
+    if ((low_address & 0xF0) == 0x30)
+        tessary::audio::speaker_toggle();
     const tc::SwitchAccess access =
         tc::read_console_switch(state.switches, ttywin_ttykey, state.machine, low_address);
     if (access.display_switch)
@@ -156,6 +161,8 @@ TESSARY_EXPORT int ttywin_ttyin(int low_address) {
 }
 
 TESSARY_EXPORT int ttywin_ttyout(int low_address, int) {
+    if ((low_address & 0xF0) == 0x30)
+        tessary::audio::speaker_toggle();
     if (tc::write_console_switch(state.switches, ttywin_ttykey, state.machine, low_address))
         after_display_switch();
     return 0;
@@ -179,5 +186,12 @@ TESSARY_EXPORT int ttywin_ttyiie(void) {
                     put_cell(state, column, row, ' ', kNormal);
     }
     state.text_redraw_pending = true;
+    return 0;
+}
+
+// The host's services: the speaker sounds through the default audio device,
+// when there is one, timed by the host's cycle count.
+TESSARY_EXPORT int ttywin_hostservices(const TessaryHostServices *services) {
+    tessary::audio::open_machine_sound(services);
     return 0;
 }

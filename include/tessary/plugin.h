@@ -36,8 +36,9 @@
  *     Once per step (65 cycles, 1 while tracing), from `hostloop`: every
  *     card's `loop` (slot order), then `ttyloop`, whose code the host acts
  *     on after it returns: reset, trace, a card's `config` (may open a modal
- *     dialog; the machine waits), or a save or restore of the state, which
- *     calls `statesize`/`statesave` or `stateload` of every module.
+ *     dialog; the machine waits), a save or restore of the state, which
+ *     calls `statesize`/`statesave` or `stateload` of every module, or
+ *     fast-forward on and off.
  *     `drivestatus` and the `mount` service: any time outside an access.
  *  7. Shutdown: `ttydeinit`, then cards' `deinit` 7 down to 0 (write the
  *     settings back, close files; a DMA card may still move memory). The
@@ -65,7 +66,7 @@
 /* ---- Module types --------------------------------------------------------
  * `mod_type` is four bytes, not NUL-terminated; the host compares them as one
  * 32-bit word, so exactly these four characters in this order decide the kind. */
-#define TESSARY_TYPE_WORD(a, b, c, d) \
+#define TESSARY_TYPE_WORD(a, b, c, d)                                         \
     ((uint32_t)(uint8_t)(a) | ((uint32_t)(uint8_t)(b) << 8) | \
      ((uint32_t)(uint8_t)(c) << 16) | ((uint32_t)(uint8_t)(d) << 24))
 #define TESSARY_TYPE_CONSOLE TESSARY_TYPE_WORD('T', 'T', 'Y', 'P')
@@ -190,18 +191,27 @@ static_assert(sizeof(MachineState) == offsetof(MachineState, memory) + sizeof(ui
 /* ---- Function types and export macros ------------------------------------
  * Every entry point has a function type `<kind>_<bare name>_t` and the
  * pointer type the host binds. A module declares its exports from those
- * types with one macro per kind, so a definition with another signature
- * does not compile ("conflicting declaration of C function"):
+ * types with one macro per kind and defines them with TESSARY_EXPORT:
  *
- *   TESSARY_SLOT_EXPORT(lpt, init);   ->   slot_init_t lpt_init;  (exported)
- *   int lpt_init(void) { ... }             must match it exactly
+ *   TESSARY_SLOT_EXPORT(lpt, init);   declares  slot_init_t lpt_init;
+ *   TESSARY_EXPORT int lpt_init(void) { ... }
  *
- * TESSARY_SLOT_EXPORTS(lpt) declares all sixteen required exports of a card
- * at once (dmainit and the optional ones are declared one by one); the
- * console and CPU kinds have the same pair of macros.                     */
-#define TESSARY_SLOT_EXPORT(prefix, name) TESSARY_EXPORT slot_##name##_t prefix##_##name
-#define TESSARY_CONSOLE_EXPORT(prefix, name) TESSARY_EXPORT console_##name##_t prefix##_##name
-#define TESSARY_CPU_EXPORT(prefix, name) TESSARY_EXPORT cpu_##name##_t prefix##_##name
+ * A definition with another signature then does not compile ("conflicting
+ * declaration of C function"). One written without TESSARY_EXPORT would be
+ * a C++ overload beside the export; the macro also takes the export's
+ * address, so that module then fails to link (modules link with -z defs):
+ * either way a wrong signature never reaches the host.
+ * TESSARY_SLOT_EXPORTS(lpt) declares all sixteen required exports of a
+ * card at once (dmainit and the optional ones one by one), and
+ * TESSARY_CONSOLE_EXPORTS the eight of a console. A CPU module declares its
+ * exports one by one (ours, two chips of one core, in cpu/run.h).         */
+#define TESSARY_DECLARE_EXPORT(type, symbol)                                  \
+    TESSARY_EXPORT type symbol;                                               \
+    static type *const tessary_export_check_##symbol __attribute__((used)) = &symbol
+#define TESSARY_SLOT_EXPORT(prefix, name) TESSARY_DECLARE_EXPORT(slot_##name##_t, prefix##_##name)
+#define TESSARY_CONSOLE_EXPORT(prefix, name)                                  \
+    TESSARY_DECLARE_EXPORT(console_##name##_t, prefix##_##name)
+#define TESSARY_CPU_EXPORT(prefix, name) TESSARY_DECLARE_EXPORT(cpu_##name##_t, prefix##_##name)
 
 /* ---- Slot card module ("SLOT") ---------------------------------------------
  * Exports, each named prefix + "_" + bare name:
@@ -305,26 +315,6 @@ typedef cpu_call_t *cpu_void_fn;
 typedef cpu_setter_t *cpu_set_fn;
 typedef cpu_cpugetcycles_t *cpu_cycles_fn;
 
-#define TESSARY_CPU_EXPORTS(prefix)                                           \
-    TESSARY_CPU_EXPORT(prefix, cpuinit);                                      \
-    TESSARY_CPU_EXPORT(prefix, cpureset);                                     \
-    TESSARY_CPU_EXPORT(prefix, cpurun);                                       \
-    TESSARY_CPU_EXPORT(prefix, cpusetrate);                                   \
-    TESSARY_CPU_EXPORT(prefix, cpugetrate);                                   \
-    TESSARY_CPU_EXPORT(prefix, cpugetcycles);                                 \
-    TESSARY_CPU_EXPORT(prefix, cpuseta);                                      \
-    TESSARY_CPU_EXPORT(prefix, cpusetx);                                      \
-    TESSARY_CPU_EXPORT(prefix, cpusety);                                      \
-    TESSARY_CPU_EXPORT(prefix, cpusets);                                      \
-    TESSARY_CPU_EXPORT(prefix, cpusetp);                                      \
-    TESSARY_CPU_EXPORT(prefix, cpusetpc);                                     \
-    TESSARY_CPU_EXPORT(prefix, cpugeta);                                      \
-    TESSARY_CPU_EXPORT(prefix, cpugetx);                                      \
-    TESSARY_CPU_EXPORT(prefix, cpugety);                                      \
-    TESSARY_CPU_EXPORT(prefix, cpugets);                                      \
-    TESSARY_CPU_EXPORT(prefix, cpugetp);                                      \
-    TESSARY_CPU_EXPORT(prefix, cpugetpc)
-
 /* ---- Interface 2: optional exports -----------------------------------------
  * Everything above is the first interface, unchanged. The entry points below
  * are optional: the host looks each up by the same "%s_%s" name and, when a
@@ -370,6 +360,12 @@ typedef module_state_load_t slot_stateload_t, console_stateload_t, cpu_stateload
 /* ---- Interface 2: console command codes ---------------------------------- */
 #define TTY_SAVE_STATE 20 /* save the whole machine to tessary.state */
 #define TTY_LOAD_STATE 21 /* restore it */
+/* Fast-forward: from 22 until 23 the host runs the machine unpaced (as at
+ * ClockRate=Unlimited). `cycles_per_second` in the host services stays the
+ * configured rate, so sound keeps the machine's pitch; a console drops the
+ * sound it cannot play. */
+#define TTY_FAST_FORWARD 22
+#define TTY_NORMAL_SPEED 23
 
 /* ---- Interface 2: host services -------------------------------------------
  * A module that exports `<prefix>_hostservices` receives this record once:
@@ -430,6 +426,12 @@ typedef struct TessaryHostServices {
     void (*log)(const char *line);
     /* Sound events dropped so far because the sink was full. */
     uint32_t (*sound_dropped)(void);
+    /* The console's joystick (a game controller, the mouse): paddles 0 and 1
+     * at `x` and `y`, 0-255 (128 centred; clamped), push buttons 0 and 1 held
+     * in bits 0 and 1 of `buttons`. From the first call on the game port
+     * reads these instead of the host's own joystick; `x` negative hands it
+     * back. Any time outside a bus access (a console's ttyloop). */
+    void (*paddles)(int x, int y, int buttons);
 } TessaryHostServices;
 
 typedef int module_hostservices_t(const TessaryHostServices *services);

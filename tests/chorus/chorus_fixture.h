@@ -15,8 +15,6 @@
 namespace chorus_test {
 
 inline constexpr int kSlot = 4;
-inline constexpr int kFirstVia = 0xC400;
-inline constexpr int kSecondVia = 0xC480;
 inline constexpr double kClockHz = 1020484.0;  // the machine's processor clock
 inline constexpr int kStep = 65;               // cycles between the host's loop calls
 

@@ -142,7 +142,11 @@ TEST_F(Keyboard, FunctionKeys) {
              {SDLK_F1, shift, 0}, {SDLK_F1, KMOD_RSHIFT, 0}, {SDLK_F3, ctrl, 0}, {SDLK_F8, alt, 0},
              {SDLK_F7, ralt, 0}, {SDLK_F4, ctrl, 0}, {SDLK_F4, shift, 0},
              {SDLK_F9, 0, TTY_TRACE}, {SDLK_F9, ctrl, TTY_TRACE}, {SDLK_F9, shift | alt, TTY_TRACE},
-             {SDLK_F10, 0, 0}, {SDLK_F11, ctrl, 0}, {SDLK_F12, 0, 0}, {SDLK_F12, ctrl, 0}}) {
+             {SDLK_F10, 0, 0}, {SDLK_F11, ctrl, 0}, {SDLK_F12, 0, 0}, {SDLK_F12, ctrl, 0},
+             // Shift+F2 saves the machine, Shift+F3 restores it; with Ctrl or Alt as well, nothing.
+             {SDLK_F2, shift, TTY_SAVE_STATE}, {SDLK_F2, KMOD_RSHIFT, TTY_SAVE_STATE},
+             {SDLK_F3, shift, TTY_LOAD_STATE}, {SDLK_F3, shift | KMOD_CAPS, TTY_LOAD_STATE},
+             {SDLK_F2, shift | ctrl, 0}, {SDLK_F3, shift | alt, 0}, {SDLK_F5, shift, 0}}) {
         *mod().ttykey = 0x41;
         push_key(SDL_KEYDOWN, c.sym, c.mods);
         EXPECT_EQ(mod().ttyloop(), c.result) << "F" << c.sym - SDLK_F1 + 1 << " mods " << std::hex << c.mods;

@@ -77,9 +77,17 @@ void handler(Dialog *d, int command, void *context) {
 // ---- Playing the user --------------------------------------------------------
 
 // Steps run one per turn of the event loop, each once the modal window it
-// expects (by caption) is up.
+// expects (by caption) is up and, where given, once what it needs is true.
+// The window alone is not enough when a step closes a nested window: the
+// outer one is modal again at once, while the code that opened the nested
+// one has yet to return and act on its result.
+struct Step {
+    std::string caption;
+    std::function<void(Fl_Window *)> act;
+    std::function<bool()> ready = nullptr;
+};
 struct Script {
-    std::vector<std::pair<std::string, std::function<void(Fl_Window *)>>> steps;
+    std::vector<Step> steps;
     std::size_t next = 0;
     std::vector<std::string> seen_windows;
 };
@@ -90,9 +98,12 @@ void run_script(void *) {
     // Armed again first: a step may open a nested modal window.
     Fl::repeat_timeout(0.01, run_script);
     Fl_Window *window = Fl::modal();
-    if (window && window->shown() && window->label() && script->steps[script->next].first == window->label()) {
+    const Step &step = script->steps[script->next];
+    if (window && window->shown() && window->label() && step.caption == window->label() &&
+        (!step.ready || step.ready())) {
         script->seen_windows.push_back(window->label());
-        script->steps[script->next++].second(window);
+        script->next++;
+        step.act(window);
     }
 }
 
@@ -271,7 +282,8 @@ TEST_F(WindowDialog, FileChooserFiltersAndChecksTheChoice) {
                            key(w, FL_Enter, "\r");
                        }});
     s.steps.push_back({"Open", choose(two)});
-    s.steps.push_back({"Test Dialog", [](Fl_Window *w) { alt(w, 'k'); }});
+    // OK only once the chooser has returned and the handler has the path.
+    s.steps.push_back({"Test Dialog", [](Fl_Window *w) { alt(w, 'k'); }, [&log] { return !log.chosen.empty(); }});
     int result = run(s, log);
     std::filesystem::current_path(cwd);
     EXPECT_EQ(result, 7);

@@ -1,7 +1,10 @@
-// Module exports declared with the interface's macros: the build test
-// compiles this file once per CASE and expects every case but 0 to fail,
-// each with one export defined under a signature the interface does not
-// give it. Case 0, the right signatures, must compile.
+// A card, a console's and a processor's exports declared with the
+// interface's macros. The build test builds this file as a module once per
+// CASE and expects every case but 0 to fail: each defines one export with a
+// signature the interface does not give it, either marked TESSARY_EXPORT
+// (the compiler refuses the conflicting C function) or not (the C++
+// overload leaves the export undefined and the link refuses). Case 0, every
+// signature right, must build.
 #include "tessary/plugin.h"
 
 TESSARY_SLOT_EXPORTS(fxsig);
@@ -9,32 +12,64 @@ TESSARY_SLOT_EXPORT(fxsig, overrideranges);
 TESSARY_SLOT_EXPORT(fxsig, statesave);
 TESSARY_CONSOLE_EXPORT(fxsig, ttyinit);
 TESSARY_CPU_EXPORT(fxsig, cpugetcycles);
-TESSARY_CPU_EXPORT(fxsig, cpuirq);
 
 #if CASE == 1  // one argument too many
-int fxsig_read16(int address, int value) { return address + value; }
-#elif CASE == 2  // the wrong result type
+TESSARY_EXPORT int fxsig_read16(int address, int value) { return address + value; }
+#else
+TESSARY_EXPORT int fxsig_read16(int address) { return address; }
+#endif
+
+#if CASE == 2  // no result
 void fxsig_reset(void) {}
-#elif CASE == 3  // a cycle count as a signed int
-int fxsig_loop(int cycles) { return cycles; }
-#elif CASE == 4  // the range table by value
+#else
+TESSARY_EXPORT int fxsig_reset(void) { return 0; }
+#endif
+
+#if CASE == 3  // the cycle count as a signed int
+TESSARY_EXPORT int fxsig_loop(int cycles) { return cycles; }
+#else
+TESSARY_EXPORT int fxsig_loop(uint32_t cycles) { return static_cast<int>(cycles); }
+#endif
+
+#if CASE == 4  // the range table by value, not marked as an export
 int fxsig_overrideranges(TessaryRange ranges, int max) { return ranges.first + max; }
-#elif CASE == 5  // a writable buffer where the host hands a const one... and the reverse
-int fxsig_statesave(const uint8_t *buffer, int size) { return buffer[0] + size; }
-#elif CASE == 6  // the console's record untyped
+#else
+TESSARY_EXPORT int fxsig_overrideranges(TessaryRange *, int) { return 0; }
+#endif
+
+#if CASE == 5  // the buffer to fill made const
+TESSARY_EXPORT int fxsig_statesave(const uint8_t *buffer, int size) { return buffer[0] + size; }
+#else
+TESSARY_EXPORT int fxsig_statesave(uint8_t *buffer, int size) { return buffer[0] + size; }
+#endif
+
+#if CASE == 6  // the machine's record untyped, not marked as an export
 int fxsig_ttyinit(void *state) { return state != nullptr; }
-#elif CASE == 7  // the cycle count cut to an int
-int fxsig_cpugetcycles(void) { return 0; }
-#elif CASE == 8  // a data export of another type
+#else
+TESSARY_EXPORT int fxsig_ttyinit(MachineState *state) { return state != nullptr; }
+#endif
+
+#if CASE == 7  // the cycle count cut to an int
+TESSARY_EXPORT int fxsig_cpugetcycles(void) { return 0; }
+#else
+TESSARY_EXPORT uint32_t fxsig_cpugetcycles(void) { return 0; }
+#endif
+
+#if CASE == 8  // a data export of another type
 const char fxsig_preload_size = 0;
 #else
-int fxsig_read16(int address) { return address; }
-int fxsig_reset(void) { return 0; }
-int fxsig_loop(uint32_t cycles) { return static_cast<int>(cycles); }
-int fxsig_overrideranges(TessaryRange *, int) { return 0; }
-int fxsig_statesave(uint8_t *buffer, int size) { return buffer[0] + size; }
-int fxsig_ttyinit(MachineState *state) { return state != nullptr; }
-uint32_t fxsig_cpugetcycles(void) { return 0; }
-int fxsig_cpuirq(int level) { return level; }
 uint16_t fxsig_preload_size = 0;
 #endif
+
+const char *fxsig_preload_name = "";
+uint8_t *fxsig_preload_ptr = nullptr;
+TESSARY_EXPORT int fxsig_init(void) { return 0; }
+TESSARY_EXPORT int fxsig_config(void) { return 0; }
+TESSARY_EXPORT int fxsig_deinit(void) { return 0; }
+TESSARY_EXPORT int fxsig_write16(int, int) { return 0; }
+TESSARY_EXPORT int fxsig_read256(int) { return 0; }
+TESSARY_EXPORT int fxsig_write256(int, int) { return 0; }
+TESSARY_EXPORT int fxsig_read2048(int) { return 0; }
+TESSARY_EXPORT int fxsig_write2048(int, int) { return 0; }
+TESSARY_EXPORT int fxsig_override_rd(int) { return -1; }
+TESSARY_EXPORT int fxsig_override_wr(int, int) { return -1; }

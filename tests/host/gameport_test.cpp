@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "fake_machine.h"
+#include "host/services.h"
 #include "process.h"
 
 namespace {
@@ -131,6 +132,57 @@ TEST_F(GamePortTest, NoJoystickReadsAsACentredStickWithNoButtons) {
         for (int address : {0xC061, 0xC062, 0xC069, 0xC06A})
             EXPECT_EQ(memread(address), 0x00) << std::hex << address << " iie " << iie;
     }
+}
+
+// ---- The console's joystick, through the paddles host service ----
+
+TEST_F(GamePortTest, ConsolePaddlesTimeTheTimersElevenCyclesPerUnit) {
+    struct Case {
+        int x, y;
+        int cycles_x, cycles_y;
+    };
+    const Case cases[] = {
+        {128, 128, 128 * 11, 128 * 11}, {0, 255, 0, 255 * 11}, {255, 1, 255 * 11, 11},
+        {40, 300, 40 * 11, 255 * 11},  // y clamped to the paddle's travel
+    };
+    plug(65535, 0);  // the host's own joystick is overruled
+    services_prepare(kStepsPerSecond);
+    for (const Case &c : cases) {
+        host_services()->paddles(c.x, c.y, 0);
+        EXPECT_EQ(timer_length(0xC064), c.cycles_x) << c.x;
+        EXPECT_EQ(timer_length(0xC065), c.cycles_y) << c.y;
+        EXPECT_EQ(timer_length(0xC06D), c.cycles_y) << c.y;
+    }
+    const int queries = fake::joystick.queries;
+    memread(0xC061);
+    EXPECT_EQ(fake::joystick.queries, queries) << "the host's joystick is left alone";
+    // A negative x gives the port back to the host's joystick.
+    host_services()->paddles(-1, 0, 0);
+    EXPECT_EQ(timer_length(0xC064), 255 * 11);
+}
+
+TEST_F(GamePortTest, ConsoleButtonsAreTheGamePortButtonsOnBothModels) {
+    struct Case {
+        int buttons;
+        int c061, c062;
+    };
+    const Case cases[] = {{0, 0x00, 0x00}, {1, 0x80, 0x00}, {2, 0x00, 0x80}, {3, 0x80, 0x80}, {4, 0x00, 0x00}};
+    for (bool iie : {false, true}) {
+        fake::start_machine(iie);
+        plug(0, 0, 0b11);  // the host's joystick's buttons no longer count
+        services_prepare(kStepsPerSecond);
+        for (const Case &c : cases) {
+            host_services()->paddles(128, 128, c.buttons);
+            EXPECT_EQ(memread(0xC061), c.c061) << c.buttons << " iie " << iie;
+            EXPECT_EQ(memread(0xC062), c.c062) << c.buttons << " iie " << iie;
+            EXPECT_EQ(memread(0xC069), c.c061) << c.buttons << " iie " << iie;
+            EXPECT_EQ(memread(0xC06A), c.c062) << c.buttons << " iie " << iie;
+        }
+    }
+    // On the IIe the apple keys still press the same buttons.
+    host.machine.open_apple = SWITCH_ON;
+    host_services()->paddles(128, 128, 0);
+    EXPECT_EQ(memread(0xC061), 0x80);
 }
 
 // ---- The Linux joystick layer ----

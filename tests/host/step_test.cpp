@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_machine.h"
+#include "host/services.h"
 #include "host/signals.h"
 
 namespace {
@@ -119,6 +120,56 @@ TEST_F(Step, DiskMotorSuspendsPacingUntilReset) {
     EXPECT_FALSE(host.step.pacing_suspended);
     for (int i = 0; i < kScanlinesPerFrame; ++i) hostloop();
     EXPECT_EQ(fake::clock.reads, 1);
+}
+
+// Page Down held in the colour console: codes 22 and 23 around the time the
+// machine should run flat out.
+TEST_F(Step, FastForwardRunsUnpacedUntilNormalSpeed) {
+    const std::int64_t frame = kScanlinesPerFrame * kInterval;
+    services_prepare(kStepsPerSecond);
+    run_for(5 * frame, 10);
+    fake::console.codes = {TTY_FAST_FORWARD};
+    fake::console.next_code = 0;
+    hostreset();  // the key is still held: a reset keeps fast-forward
+    const int reads = fake::clock.reads, sleeps = fake::clock.sleeps;
+    for (int i = 0; i < 50 * kScanlinesPerFrame; ++i) {
+        fake::clock.now += 10;
+        hostloop();
+    }
+    EXPECT_EQ(fake::clock.reads, reads);
+    EXPECT_EQ(fake::clock.sleeps, sleeps);
+    // The sound keeps the machine's pitch.
+    EXPECT_EQ(host_services()->cycles_per_second, std::uint32_t{kStepsPerSecond} * kCyclesPerStep);
+
+    // Released: paced again from now, neither racing nor sleeping off the
+    // fifty frames run ahead.
+    fake::console.codes = {TTY_NORMAL_SPEED};
+    fake::console.next_code = 0;
+    int steps = run_for(20 * frame, 10);
+    EXPECT_NEAR(steps, 20 * kScanlinesPerFrame, kScanlinesPerFrame);
+}
+
+TEST_F(Step, FastForwardAndTheDiskMotorEachSuspendPacing) {
+    struct Case {
+        const char *what;
+        bool motor;
+        std::vector<int> codes;
+        bool paced;
+    };
+    const Case cases[] = {
+        {"fast-forward", false, {TTY_FAST_FORWARD}, false},
+        {"fast-forward ended", false, {TTY_FAST_FORWARD, TTY_NORMAL_SPEED}, true},
+        {"normal speed alone", false, {TTY_NORMAL_SPEED}, true},
+        {"motor outlasts fast-forward", true, {TTY_FAST_FORWARD, TTY_NORMAL_SPEED}, false},
+    };
+    for (const Case &c : cases) {
+        fake::start_machine(false);
+        memwrite(0xC0E9, 0);  // the motor on...
+        if (!c.motor) memwrite(0xC0E8, 0);  // ...and off again, or left on
+        fake::console.codes = c.codes;
+        for (int i = 0; i < 3 * kScanlinesPerFrame; ++i) hostloop();
+        EXPECT_EQ(fake::clock.sleeps > 0, c.paced) << c.what;
+    }
 }
 
 TEST_F(Step, CardsLoopInSlotOrderWithFreshCycleCounts) {

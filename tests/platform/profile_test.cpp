@@ -146,6 +146,26 @@ TEST_F(ProfileTest, CrlfFilesStayCrlf) {
     EXPECT_EQ(read_file(), "[System]\r\nCPU=x\r\nConsole=quillon\r\n\r\n[New]\r\nk=v\r\n");
 }
 
+// A file whose last line ends in a CR without its LF (cut off, or from an
+// old Mac): a key written after that line must start a line of its own.
+TEST_F(ProfileTest, FileCutOffAfterACarriageReturnGetsItsLineFeed) {
+    struct Case {
+        const char *file, *section, *key, *value, *written;
+    };
+    const Case cases[] = {
+        {"[System]\r\nCPU=x\r", "System", "Console", "quillon", "[System]\r\nCPU=x\r\nConsole=quillon\r\n"},
+        {"[System]\nCPU=x\r", "New", "k", "v", "[System]\nCPU=x\r\n\n[New]\nk=v\n"},
+        {"[System]\r", "System", "CPU", "y", "[System]\r\nCPU=y\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        write_file(c.file);
+        ASSERT_TRUE(profile_write_string(c.section, c.key, c.value, path_.c_str()));
+        EXPECT_EQ(read_file(), c.written);
+        EXPECT_EQ(get(c.section, c.key), c.value);
+    }
+}
+
 TEST_F(ProfileTest, ReadOnlyFileIsLeftAlone) {
     write_file(kSample);
     chmod(path_.c_str(), 0444);

@@ -39,6 +39,9 @@ struct Console {
     tty_write_fn write;
     tty_iie_fn iie;
     uint8_t *key;
+    module_state_size_fn statesize; // optional: null when the module has none
+    module_state_save_fn statesave;
+    module_state_load_fn stateload;
 };
 
 Console console;
@@ -68,6 +71,35 @@ void load(const char *path) {
     console.write = reinterpret_cast<tty_write_fn>(symbol(library, "ttywin_ttywrite"));
     console.iie = reinterpret_cast<tty_iie_fn>(symbol(library, "ttywin_ttyiie"));
     console.key = static_cast<uint8_t *>(symbol(library, "ttywin_ttykey"));
+    console.statesize = reinterpret_cast<module_state_size_fn>(dlsym(library, "ttywin_statesize"));
+    console.statesave = reinterpret_cast<module_state_save_fn>(dlsym(library, "ttywin_statesave"));
+    console.stateload = reinterpret_cast<module_state_load_fn>(dlsym(library, "ttywin_stateload"));
+}
+
+// "save": the console's state as hex digits; "load <hex>": statesave's bytes
+// back, answered with stateload's result.
+std::string save_state() {
+    if (!console.statesize || !console.statesave)
+        return "none";
+    std::vector<uint8_t> bytes(static_cast<size_t>(console.statesize()));
+    if (console.statesave(bytes.data(), static_cast<int>(bytes.size())) != 0)
+        return "failed";
+    std::string text;
+    for (uint8_t b : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", b);
+        text += digits;
+    }
+    return text;
+}
+
+std::string load_state(const std::string &hex) {
+    if (!console.stateload)
+        return "none";
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return std::to_string(console.stateload(bytes.data(), static_cast<int>(bytes.size())));
 }
 
 // The terminal modes that matter to the user's shell, as one line.
@@ -237,6 +269,10 @@ std::string run(const std::string &line) {
         run_foreign_screen();
         return "ok";
     }
+    if (command == "save")
+        return save_state();
+    if (command == "load")
+        return load_state(line.size() > 5 ? line.substr(5) : "");
     if (command == "deinit") {
         console.deinit();
         return "ok";

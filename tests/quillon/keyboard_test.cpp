@@ -106,6 +106,7 @@ TEST(QuillonKeyValues, ValuesBecomeCommandsOrLatchedCodes) {
         {0x81, 11, -1}, {0x87, 17, -1}, {0x88, 10, -1}, {0xFF, -1, -1}, {0x80, 1, -1},
         {0x89, 0, 0x89}, {0x8C, 0, 0x8C}, {'a', 0, 0xC1}, {'Z', 0, 0xFA}, {0x03, 0, 0x83},
         {0x7F, 0, 0xFF}, {-100, 0, 0x9C}, {-1, 0, 0xFF}, {-128, 0, 0x80},
+        {quillon::kSaveStateKey, TTY_SAVE_STATE, -1}, {quillon::kLoadStateKey, TTY_LOAD_STATE, -1},
     };
     for (const Case &c : table) {
         uint8_t latch = 0x11;
@@ -146,6 +147,10 @@ TEST(QuillonKeyValues, KeysGiveThePcConsoleValues) {
         {{0, kVkF1 + 12, 0}, quillon::kNoKey, "F13"},
         {{0, 0x10, 0}, quillon::kNoKey, "Shift alone"},
         {{0, 0x03, 0}, 0x80, "Ctrl+Break resets"},
+        {{0, kVkF1 + 1, kKeyShift}, quillon::kSaveStateKey, "Shift+F2 saves the machine"},
+        {{0, kVkF1 + 2, kKeyShift}, quillon::kLoadStateKey, "Shift+F3 restores it"},
+        {{0, kVkF1 + 1, kKeyShift | kKeyLeftCtrl}, 0x82, "Ctrl+Shift+F2 is F2"},
+        {{0, kVkF1 + 2, kKeyShift | kKeyLeftAlt}, 0x83, "Alt+Shift+F3 is F3"},
     };
     for (const Case &c : table)
         EXPECT_EQ(quillon::key_value(c.key), c.value) << c.name;
@@ -157,6 +162,22 @@ int wait_for_latched_key(ConsoleSession &s) {
     for (int tries = 0; tries < 1000 && (latch = std::stoi(s.send("in 0"))) < 0x80; ++tries)
         s.send("loop 262"); // until the key has come through the terminal
     return latch;
+}
+
+// Shift+F2 and Shift+F3 from a real terminal reach the host as the save and
+// restore commands, past keys still waiting for the program.
+TEST(QuillonKeyboard, ShiftF2SavesAndShiftF3Restores) {
+    ConsoleSession s;
+    s.send("init 1");
+    s.terminal().send_text("ab");
+    for (const auto &[keys, command] : {std::pair{"S-F2", TTY_SAVE_STATE}, std::pair{"S-F3", TTY_LOAD_STATE}}) {
+        s.terminal().send_keys(keys);
+        std::string result;
+        for (int tries = 0; tries < 100 && (result = s.send("loop 262")) == "0"; ++tries) {
+        }
+        EXPECT_EQ(result, std::to_string(command)) << keys;
+    }
+    EXPECT_EQ(wait_for_latched_key(s), 0x80 | 'A');
 }
 
 TEST(QuillonKeyboard, TypedKeysWaitForTheProgramHoweverLongItTakes) {

@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "card_test_files.h"
 
@@ -242,6 +244,78 @@ TEST_F(PrinterCardTest, SettingsFilesThatCannotBeWrittenAreReportedAndKept) {
     EXPECT_NE(errors.find("could not save settings"), std::string::npos) << errors;
     EXPECT_EQ(read_file("tessary.ini"), "[ribbon]\nLptFile=out.txt\n");
     EXPECT_EQ(read_file("out.txt"), "A");  // printing does not suffer
+}
+
+std::vector<uint8_t> saved_state() {
+    int size = lpt_statesize();
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    if (size <= 0 || lpt_statesave(bytes.data(), size) != 0) bytes.clear();
+    return bytes;
+}
+
+int load(const std::vector<uint8_t> &bytes) { return lpt_stateload(bytes.data(), static_cast<int>(bytes.size())); }
+
+// A card restored from another's state prints as that one would: into its
+// file, with its line feeds. What was printed stays printed, on both sides
+// of the restore.
+TEST_F(PrinterCardTest, RestoredCardPrintsWhereTheSavedOneDid) {
+    start("LptFile=a.txt\nLineFeeds=On\n");
+    print_text("AB\r");
+    std::vector<uint8_t> state = saved_state();
+    ASSERT_FALSE(state.empty());
+    EXPECT_EQ(read_file("a.txt"), "AB\r\n");  // saving wrote out what was gathered
+    print_text("CD\r");
+    stop();
+
+    start("LptFile=b.txt\nLineFeeds=Off\n");
+    print_text("xy\r");
+    ASSERT_EQ(load(state), 0);
+    EXPECT_EQ(saved_state(), state);
+    print_text("EF\r");
+    stop();
+    EXPECT_EQ(read_file("a.txt"), "AB\r\nCD\r\nEF\r\n");
+    EXPECT_EQ(read_file("b.txt"), "xy\r");
+    EXPECT_NE(read_file("tessary.ini").find("LptFile=a.txt"), std::string::npos);
+}
+
+TEST_F(PrinterCardTest, RefusedStateLeavesTheCardAsItWas) {
+    start("LptFile=a.txt\nLineFeeds=On\n");
+    const std::vector<uint8_t> good = saved_state();
+    ASSERT_EQ(good.size(), 6u + 2 + 5 + 1);
+    struct Damage {
+        const char *what;
+        std::function<void(std::vector<uint8_t> &)> apply;
+    };
+    const Damage damages[] = {
+        {"one byte short", [](std::vector<uint8_t> &s) { s.pop_back(); }},
+        {"one byte long", [](std::vector<uint8_t> &s) { s.push_back(0); }},
+        {"another card's tag", [](std::vector<uint8_t> &s) { s[0] = 'X'; }},
+        {"another version", [](std::vector<uint8_t> &s) { s[4] = 2; }},
+        {"a line feed option of 2", [](std::vector<uint8_t> &s) { s.back() = 2; }},
+        {"a NUL in the name", [](std::vector<uint8_t> &s) { s[9] = 0; }},
+        {"a name longer than 259 characters",
+         [](std::vector<uint8_t> &s) {
+             s.resize(6);
+             s.push_back(4), s.push_back(1);  // 260
+             s.insert(s.end(), 260, 'n');
+             s.push_back(0);
+         }},
+    };
+    stop();
+    start("LptFile=b.txt\n");
+    const std::vector<uint8_t> before = saved_state();
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> bad = good;
+        d.apply(bad);
+        EXPECT_NE(load(bad), 0);
+        EXPECT_EQ(saved_state(), before);
+    }
+    print_text("Z\r");
+    stop();
+    EXPECT_EQ(read_file("b.txt"), "Z\r");
+    TessaryRange ranges[1];
+    EXPECT_EQ(lpt_overrideranges(ranges, 1), 0);
 }
 
 TEST(PrinterCardRom, HoldsTheAssembledDriver) {

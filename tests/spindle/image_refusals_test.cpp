@@ -73,6 +73,30 @@ const RefusedImage kRefused[] = {
     {"three-and-a-half.woz", [] { return woz_with([](auto &o) { o.disk_type = 2; }); }, "3.5-inch"},
     {"tmap-past-trks.woz", [] { return spoiled_woz([](auto &f) { f[88 + 40] = 60; }, true); }, "missing from TRKS"},
     {"zero-bits.woz", [] { return spoiled_woz([](auto &f) { put32(f, 256 + 4, 0); }, true); }, "bit count"},
+    // A WOZ1 TRKS of 200 records, and TMAP naming record 199: past the 160
+    // tracks an image can have, so past the card's own table of them.
+    {"far-record.woz",
+     [] {
+         WozOptions o;
+         o.version = 1;
+         auto file = woz_image(pattern_image(1), o);
+         file.resize(256 + 200 * 6656, 0);
+         put32(file, 252, 200 * 6656);
+         put16(file, 256 + 199 * 6656 + 6648, 50000);  // a sound track in that record
+         file[88] = 199;
+         put32(file, 8, crc32_of(&file[12], file.size() - 12));
+         return file;
+     },
+     "missing from TRKS"},
+    {"control-chunk-name.woz",
+     [] {
+         auto file = woz_image(pattern_image(1));
+         const uint8_t chunk[8] = {'\n', 0x1B, 'M', 0, 0xFF, 0xFF, 0, 0};
+         file.insert(file.end(), chunk, chunk + 8);
+         put32(file, 8, 0);
+         return file;
+     },
+     "its ??M? chunk runs past the end"},
     {"not-a-woz.woz", [] { return pattern_image(1); }, "WOZ1 or WOZ2"},
     {"offset-past-end.2mg", [] { return two_mg_with(200000, 143360); }, "offset 200000"},
     {"length-past-end.2mg", [] { return two_mg_with(64, 143361); }, "143361 data bytes"},

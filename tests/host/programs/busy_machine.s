@@ -1,6 +1,6 @@
 ; A busy machine for the save-state tests. It fills memory, calls a
 ; subroutine, reads and writes the card in slot 2 and takes an IRQ that the
-; card raises every 16 rounds. Each round depends on the one before, so a
+; card raises every 4 rounds of 32 bytes. Each round depends on the one before, so a
 ; restored machine that differs in one byte, register or cycle drifts away
 ; from the machine that was saved. Only instructions both processors know.
 
@@ -29,10 +29,11 @@ fill:   tya
         sta HIRES_PAGE,y
         jsr mix
         iny
+        cpy #32
         bne fill
         inc round
         lda round
-        and #$0F
+        and #$03
         bne next_round
         lda #1
         sta CARD_IRQ            ; the handler lets go of it

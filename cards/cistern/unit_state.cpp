@@ -1,0 +1,212 @@
+// The card's save state: the registers, and for each unit the name of its
+// image, its block register and block buffer, and what the drive light
+// shows. Images are not saved: a restore opens them again by name, and
+// refuses, leaving the card as it was, when one can no longer be opened.
+// One function names the fields for counting, saving and loading alike.
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#include "mass_storage.h"
+
+namespace cistern {
+
+namespace {
+
+constexpr char kTag[4] = {'B', 'L', 'O', 'K'};
+constexpr uint16_t kVersion = 1;
+constexpr int kHeaderSize = 6;
+
+struct SavedUnit {
+    char name[kNameMax + 1];
+    uint16_t block;
+    uint8_t buffer[kBlockSize];
+    bool buffer_valid, accessed, last_wrote;
+    uint16_t last_block;
+    uint32_t last_access;
+};
+
+struct SavedCard {
+    uint8_t unit;
+    uint16_t buffer_address;
+    uint8_t scratch, error;
+    uint32_t now;
+    SavedUnit units[kUnitCount];
+};
+
+struct Counter {
+    int size = 0;
+    template <class T> void operator()(T &) { size += static_cast<int>(sizeof(T)); }
+    void bytes(uint8_t *, int n) { size += n; }
+    void text(char *name) { size += 1 + static_cast<int>(std::strlen(name)); }
+};
+
+struct Writer {
+    uint8_t *out;
+    template <class T> void operator()(T &field) {
+        uint64_t bits = static_cast<uint64_t>(field);
+        for (size_t i = 0; i < sizeof(T); ++i) *out++ = static_cast<uint8_t>(bits >> (8 * i));
+    }
+    void bytes(uint8_t *data, int n) {
+        std::memcpy(out, data, static_cast<size_t>(n));
+        out += n;
+    }
+    void text(char *name) {
+        uint8_t length = static_cast<uint8_t>(std::strlen(name));
+        (*this)(length);
+        bytes(reinterpret_cast<uint8_t *>(name), length);
+    }
+};
+
+// Reads while the data lasts; `valid` turns false for running out, a flag
+// other than 0 or 1, or a name too long for a unit.
+struct Reader {
+    const uint8_t *in, *end;
+    bool valid = true;
+    bool take(size_t n) {
+        if (static_cast<size_t>(end - in) < n) valid = false;
+        return valid;
+    }
+    template <class T> void operator()(T &field) {
+        if (!take(sizeof(T))) return;
+        uint64_t bits = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<uint64_t>(*in++) << (8 * i);
+        if constexpr (std::is_same_v<T, bool>) {
+            valid = valid && bits <= 1;
+            field = bits != 0;
+        } else {
+            field = static_cast<T>(bits);
+        }
+    }
+    void bytes(uint8_t *data, int n) {
+        if (!take(static_cast<size_t>(n))) return;
+        std::memcpy(data, in, static_cast<size_t>(n));
+        in += n;
+    }
+    void text(char *name) {
+        uint8_t length = 0;
+        (*this)(length);
+        if (length > kNameMax) valid = false;
+        if (!valid || !take(length)) return;
+        std::memcpy(name, in, length);
+        name[length] = '\0';
+        in += length;
+        valid = std::strlen(name) == length;
+    }
+};
+
+template <class Io> void fields(Io &io, SavedCard &c) {
+    io(c.unit), io(c.buffer_address), io(c.scratch), io(c.error), io(c.now);
+    for (SavedUnit &u : c.units) {
+        io.text(u.name);
+        io(u.block);
+        io.bytes(u.buffer, kBlockSize);
+        io(u.buffer_valid), io(u.accessed), io(u.last_wrote), io(u.last_block), io(u.last_access);
+    }
+}
+
+void capture(SavedCard &c) {
+    std::memset(&c, 0, sizeof c);
+    c.unit = card.unit;
+    c.buffer_address = card.buffer_address;
+    c.scratch = card.scratch;
+    c.error = card.error;
+    c.now = card.now;
+    for (int i = 0; i < kUnitCount; ++i) {
+        const StorageUnit &unit = card.units[i];
+        SavedUnit &u = c.units[i];
+        // A unit without an image keeps its name for the settings only.
+        if (unit.file >= 0) std::memcpy(u.name, unit.image_name, sizeof u.name);
+        u.block = unit.block;
+        std::memcpy(u.buffer, unit.buffer, kBlockSize);
+        u.buffer_valid = unit.buffer_valid;
+        u.accessed = unit.accessed;
+        u.last_wrote = unit.last_wrote;
+        u.last_block = unit.last_block;
+        u.last_access = unit.last_access;
+    }
+}
+
+// A unit keeps its image when the state names the same one (or none for
+// none); the others are opened here, all of them or none.
+bool open_saved_images(const SavedCard &c, StorageUnit fresh[kUnitCount], bool keep[kUnitCount]) {
+    for (int i = 0; i < kUnitCount; ++i) {
+        const StorageUnit &unit = card.units[i];
+        const char *name = c.units[i].name;
+        keep[i] = unit.file >= 0 ? std::strcmp(name, unit.image_name) == 0 : name[0] == '\0';
+        fresh[i] = StorageUnit{};
+        fresh[i].file = -1;
+        if (keep[i] || name[0] == '\0') continue;
+        std::memcpy(fresh[i].image_name, name, sizeof fresh[i].image_name);
+        if (const char *why = open_unit_image(fresh[i])) {
+            std::fprintf(stderr, "cistern: the saved state is not restored: %s: %s: %s\n",
+                         *unit_key(i) ? unit_key(i) : "a mirrored unit", name, why);
+            for (int j = 0; j < i; ++j) close_unit(fresh[j], false);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int state_size() {
+    static SavedCard c;
+    capture(c);
+    Counter counter;
+    fields(counter, c);
+    return kHeaderSize + counter.size;
+}
+
+int save_state(uint8_t *buffer, int size) {
+    if (!buffer || size != state_size()) return TESSARY_FAIL;
+    std::memcpy(buffer, kTag, sizeof kTag);
+    buffer[4] = static_cast<uint8_t>(kVersion);
+    buffer[5] = static_cast<uint8_t>(kVersion >> 8);
+    static SavedCard c;
+    capture(c);
+    Writer writer{buffer + kHeaderSize};
+    fields(writer, c);
+    return TESSARY_OK;
+}
+
+int load_state(const uint8_t *buffer, int size) {
+    if (!buffer || size < kHeaderSize || std::memcmp(buffer, kTag, sizeof kTag) != 0) return TESSARY_FAIL;
+    if ((buffer[4] | buffer[5] << 8) != kVersion) return TESSARY_FAIL;
+    static SavedCard c;
+    std::memset(&c, 0, sizeof c);
+    Reader reader{buffer + kHeaderSize, buffer + size};
+    fields(reader, c);
+    if (!reader.valid || reader.in != reader.end) return TESSARY_FAIL;
+    static StorageUnit fresh[kUnitCount];
+    bool keep[kUnitCount];
+    if (!open_saved_images(c, fresh, keep)) return TESSARY_FAIL;
+    card.unit = c.unit;
+    card.buffer_address = c.buffer_address;
+    card.scratch = c.scratch;
+    card.error = c.error;
+    card.now = c.now;
+    for (int i = 0; i < kUnitCount; ++i) {
+        StorageUnit &unit = card.units[i];
+        const SavedUnit &u = c.units[i];
+        if (!keep[i]) {
+            if (u.name[0] != '\0') {
+                replace_unit_image(unit, fresh[i]);
+            } else {
+                close_unit(unit);
+                unit.image_name[0] = '\0';
+                unit.name_refused = false;
+            }
+        }
+        unit.block = u.block;
+        std::memcpy(unit.buffer, u.buffer, kBlockSize);
+        unit.buffer_valid = u.buffer_valid;
+        unit.accessed = u.accessed;
+        unit.last_wrote = u.last_wrote;
+        unit.last_block = u.last_block;
+        unit.last_access = u.last_access;
+    }
+    return TESSARY_OK;
+}
+
+}  // namespace cistern

@@ -102,7 +102,11 @@ TEST(QuillonHost, AMessageHeldWhenASignalEndsTheRunIsShownAfterwards) {
     kill(pid, SIGTERM);
     ASSERT_TRUE(terminal.wait_for_text("EXIT"));
     const std::string shell = terminal.tmux("capture-pane -p -t 0");
-    EXPECT_NE(shell.find("a card complains\nEXIT"), std::string::npos) << shell;
+    // Shown once the console has given the screen back, before the shell's
+    // next line (other start-up or shutdown lines may stand between).
+    const std::size_t shown = shell.rfind("a card complains");
+    ASSERT_NE(shown, std::string::npos) << shell;
+    EXPECT_LT(shown, shell.rfind("EXIT")) << shell;
     remove_directory(dir);
 }
 

@@ -24,7 +24,7 @@ std::string quote(const std::string &text) {
 }
 
 template <typename Condition> bool wait_until(Condition condition) {
-    const time_t give_up = time(nullptr) + 10;
+    const time_t give_up = time(nullptr) + 30;  // generous: sanitizer builds start and stop slowly
     while (!condition()) {
         if (time(nullptr) > give_up)
             return false;

@@ -111,7 +111,7 @@ struct BitTrackData {
 inline void append_bits(BitTrackData &track, uint32_t value, int count) {
     for (int b = count - 1; b >= 0; --b) {
         if (track.bits % 8 == 0) track.bytes.push_back(0);
-        if ((value >> b) & 1) track.bytes.back() |= static_cast<uint8_t>(0x80 >> (track.bits % 8));
+        if (b < 32 && ((value >> b) & 1)) track.bytes.back() |= static_cast<uint8_t>(0x80 >> (track.bits % 8));
         ++track.bits;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "cards/common/state_fields.h"
 #include "mass_storage.h"
 
 namespace cistern {
@@ -34,66 +35,9 @@ struct SavedCard {
     SavedUnit units[kUnitCount];
 };
 
-struct Counter {
-    int size = 0;
-    template <class T> void operator()(T &) { size += static_cast<int>(sizeof(T)); }
-    void bytes(uint8_t *, int n) { size += n; }
-    void text(char *name) { size += 1 + static_cast<int>(std::strlen(name)); }
-};
-
-struct Writer {
-    uint8_t *out;
-    template <class T> void operator()(T &field) {
-        uint64_t bits = static_cast<uint64_t>(field);
-        for (size_t i = 0; i < sizeof(T); ++i) *out++ = static_cast<uint8_t>(bits >> (8 * i));
-    }
-    void bytes(uint8_t *data, int n) {
-        std::memcpy(out, data, static_cast<size_t>(n));
-        out += n;
-    }
-    void text(char *name) {
-        uint8_t length = static_cast<uint8_t>(std::strlen(name));
-        (*this)(length);
-        bytes(reinterpret_cast<uint8_t *>(name), length);
-    }
-};
-
-// Reads while the data lasts; `valid` turns false for running out, a flag
-// other than 0 or 1, or a name too long for a unit.
-struct Reader {
-    const uint8_t *in, *end;
-    bool valid = true;
-    bool take(size_t n) {
-        if (static_cast<size_t>(end - in) < n) valid = false;
-        return valid;
-    }
-    template <class T> void operator()(T &field) {
-        if (!take(sizeof(T))) return;
-        uint64_t bits = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<uint64_t>(*in++) << (8 * i);
-        if constexpr (std::is_same_v<T, bool>) {
-            valid = valid && bits <= 1;
-            field = bits != 0;
-        } else {
-            field = static_cast<T>(bits);
-        }
-    }
-    void bytes(uint8_t *data, int n) {
-        if (!take(static_cast<size_t>(n))) return;
-        std::memcpy(data, in, static_cast<size_t>(n));
-        in += n;
-    }
-    void text(char *name) {
-        uint8_t length = 0;
-        (*this)(length);
-        if (length > kNameMax) valid = false;
-        if (!valid || !take(length)) return;
-        std::memcpy(name, in, length);
-        name[length] = '\0';
-        in += length;
-        valid = std::strlen(name) == length;
-    }
-};
+using Counter = card_state::StateCounter<uint8_t>;
+using Writer = card_state::StateWriter<uint8_t>;
+using Reader = card_state::StateReader<uint8_t>;
 
 template <class Io> void fields(Io &io, SavedCard &c) {
     io(c.unit), io(c.buffer_address), io(c.scratch), io(c.error), io(c.now);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "cards/common/state_fields.h"
 #include "disk_state.h"
 
 namespace spindle {
@@ -44,67 +45,9 @@ struct SavedCard {
     uint64_t clock;
 };
 
-struct Counter {
-    int size = 0;
-    template <class T> void operator()(T &) { size += static_cast<int>(sizeof(T)); }
-    void bytes(uint8_t *, int n) { size += n; }
-    void text(char *name) { size += 2 + static_cast<int>(std::strlen(name)); }
-};
-
-struct Writer {
-    uint8_t *out;
-    template <class T> void operator()(T &field) {
-        uint64_t bits = static_cast<uint64_t>(field);
-        for (size_t i = 0; i < sizeof(T); ++i) *out++ = static_cast<uint8_t>(bits >> (8 * i));
-    }
-    void bytes(uint8_t *data, int n) {
-        std::memcpy(out, data, static_cast<size_t>(n));
-        out += n;
-    }
-    void text(char *name) {
-        uint16_t length = static_cast<uint16_t>(std::strlen(name));
-        (*this)(length);
-        bytes(reinterpret_cast<uint8_t *>(name), length);
-    }
-};
-
-// Reads while the data lasts; `valid` turns false for running out, a flag
-// other than 0 or 1, or a name too long for its buffer.
-struct Reader {
-    const uint8_t *in, *end;
-    bool valid = true;
-    bool take(size_t n) {
-        if (static_cast<size_t>(end - in) < n) valid = false;
-        return valid;
-    }
-    template <class T> void operator()(T &field) {
-        if (!take(sizeof(T))) return;
-        uint64_t bits = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<uint64_t>(*in++) << (8 * i);
-        if constexpr (std::is_same_v<T, bool>) {
-            valid = valid && bits <= 1;
-            field = bits != 0;
-        } else {
-            field = static_cast<T>(bits);
-        }
-    }
-    void bytes(uint8_t *data, int n) {
-        if (!take(static_cast<size_t>(n))) return;
-        std::memcpy(data, in, static_cast<size_t>(n));
-        in += n;
-    }
-    void text(char *name) {
-        uint16_t length = 0;
-        (*this)(length);
-        if (length >= kNameSize) valid = false;
-        if (!valid || !take(length)) return;
-        std::memcpy(name, in, length);
-        name[length] = '\0';
-        in += length;
-        // A name holds no NUL of its own.
-        valid = std::strlen(name) == length;
-    }
-};
+using Counter = card_state::StateCounter<uint16_t>;
+using Writer = card_state::StateWriter<uint16_t>;
+using Reader = card_state::StateReader<uint16_t>;
 
 template <class Io> void fields(Io &io, SavedDrive &d) {
     io.text(d.name);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "cards/common/state_fields.h"
+
 #include "chorus_card.h"
 
 namespace chorus {
@@ -14,33 +16,9 @@ constexpr char kTag[4] = {'C', 'H', 'O', 'R'};
 constexpr uint16_t kVersion = 1;
 constexpr int kHeaderSize = 6;
 
-struct Counter {
-    int size = 0;
-    template <class T> void operator()(T &) { size += static_cast<int>(sizeof(T)); }
-};
-
-struct Writer {
-    uint8_t *out;
-    template <class T> void operator()(T &field) {
-        auto bits = static_cast<uint64_t>(field);
-        for (size_t i = 0; i < sizeof(T); ++i) *out++ = static_cast<uint8_t>(bits >> (8 * i));
-    }
-};
-
-struct Reader {
-    const uint8_t *in;
-    bool valid = true;  // false once a flag held something other than 0 or 1
-    template <class T> void operator()(T &field) {
-        uint64_t bits = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<uint64_t>(*in++) << (8 * i);
-        if constexpr (std::is_same_v<T, bool>) {
-            valid = valid && bits <= 1;
-            field = bits != 0;
-        } else {
-            field = static_cast<T>(bits);
-        }
-    }
-};
+using Counter = card_state::StateCounter<uint8_t>;
+using Writer = card_state::StateWriter<uint8_t>;
+using Reader = card_state::StateReader<uint8_t>;
 
 template <class Io> void fields(Io &io, Via &via) {
     io(via.orb), io(via.ora), io(via.ddrb), io(via.ddra);
@@ -106,7 +84,7 @@ int load_state(const uint8_t *buffer, int size) {
     if (std::memcmp(buffer, kTag, sizeof kTag) != 0) return TESSARY_FAIL;
     if ((buffer[4] | (buffer[5] << 8)) != kVersion) return TESSARY_FAIL;
     Machine loaded{};
-    Reader reader{buffer + kHeaderSize};
+    Reader reader{buffer + kHeaderSize, buffer + size};
     fields(reader, loaded);
     if (!reader.valid || !plausible(loaded)) return TESSARY_FAIL;
     card.machine = loaded;

@@ -2,8 +2,6 @@
 // another shows the same screen and answers the same soft-switch accesses;
 // bytes that are damaged or another console's are refused and change
 // nothing.
-#include <dlfcn.h>
-
 #include <functional>
 
 #include "module_fixture.h"
@@ -18,12 +16,10 @@ struct StateExports {
 
 const StateExports &state_exports() {
     static const StateExports exports = [] {
-        const std::string prefix = std::string(CONSOLE_PREFIX) + "_";
-        void *h = console_module().handle;
         StateExports e;
-        e.size = reinterpret_cast<module_state_size_fn>(dlsym(h, (prefix + "statesize").c_str()));
-        e.save = reinterpret_cast<module_state_save_fn>(dlsym(h, (prefix + "statesave").c_str()));
-        e.load = reinterpret_cast<module_state_load_fn>(dlsym(h, (prefix + "stateload").c_str()));
+        e.size = reinterpret_cast<module_state_size_fn>(console_export("statesize"));
+        e.save = reinterpret_cast<module_state_save_fn>(console_export("statesave"));
+        e.load = reinterpret_cast<module_state_load_fn>(console_export("stateload"));
         return e;
     }();
     return exports;

@@ -3,31 +3,42 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+
+#include "consoles/common/font.h"
 
 namespace {
 
+std::string module_path;
+
+// Without its module no test can run: say why and end the process.
+[[noreturn]] void give_up(const std::string &why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(2);
+}
+
+void *find_symbol(void *handle, const std::string &name) {
+    void *p = dlsym(handle, name.c_str());
+    if (!p)
+        give_up(module_path + " lacks " + name);
+    return p;
+}
+
 ConsoleModule load_module() {
+    if (module_path.empty())
+        give_up("no console module: run with --console-module=PATH/lantern.so (or glimmer.so)");
     ConsoleModule m;
-    m.handle = dlopen(CONSOLE_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!m.handle) {
-        ADD_FAILURE() << "dlopen " << CONSOLE_MODULE_PATH << ": " << dlerror();
-        std::abort();
-    }
-    auto find = [&m](const std::string &name) {
-        void *p = dlsym(m.handle, name.c_str());
-        if (!p) {
-            ADD_FAILURE() << CONSOLE_MODULE_PATH << " lacks " << name;
-            std::abort();
-        }
-        return p;
-    };
-    const std::string prefix = std::string(CONSOLE_PREFIX) + "_";
+    m.handle = dlopen(module_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m.handle)
+        give_up("dlopen " + module_path + ": " + dlerror());
+    auto find = [&m](const std::string &name) { return find_symbol(m.handle, name); };
     m.type = static_cast<const char *>(find("mod_type"));
     m.name = static_cast<const char *const *>(find("mod_name"));
     m.pref = static_cast<const char *const *>(find("mod_pref"));
     m.vers = static_cast<const char *const *>(find("mod_vers"));
     m.copr = static_cast<const char *const *>(find("mod_copr"));
+    const std::string prefix = std::string(*m.pref) + "_";
     m.ttykey = static_cast<uint8_t *>(find(prefix + "ttykey"));
     m.ttyinit = reinterpret_cast<tty_init_fn>(find(prefix + "ttyinit"));
     m.ttydeinit = reinterpret_cast<tty_deinit_fn>(find(prefix + "ttydeinit"));
@@ -48,10 +59,29 @@ const ConsoleModule &console_module() {
     return module;
 }
 
+void set_console_module_path(const std::string &path) { module_path = path; }
+
+void *console_export(const char *suffix) {
+    return dlsym(console_module().handle, (std::string(*console_module().pref) + "_" + suffix).c_str());
+}
+
+const ConsoleDescription &console_description() {
+    static const ConsoleDescription *description = [] {
+        const ConsoleDescription *d = find_console_description(*console_module().pref);
+        if (!d)
+            give_up(module_path + " is no SDL console these tests describe (mod_pref " +
+                    *console_module().pref + ")");
+        return d;
+    }();
+    return *description;
+}
+
 UpdateRecord &update_record() { return updates; }
 
 // Stands in for SDL's SDL_UpdateRect so the tests can count the module's
-// window updates, then hands the call on to SDL.
+// window updates, then hands the call on to SDL. It lives in this file, which
+// every test executable links, and the executable exports it (ENABLE_EXPORTS)
+// so the module binds to it before SDL's own.
 extern "C" void SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
     using Real = void (*)(SDL_Surface *, Sint32, Sint32, Uint32, Uint32);
     static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_UpdateRect"));
@@ -92,11 +122,13 @@ void ConsoleTest::start(bool iie) {
     SDL_SetModState(KMOD_NONE);
 }
 
-void ConsoleTest::TearDown() {
+void ConsoleTest::stop() {
     if (started)
         mod().ttydeinit();
     started = false;
 }
+
+void ConsoleTest::TearDown() { stop(); }
 
 void ConsoleTest::store(int offset, uint8_t value) {
     memory[offset] = value;
@@ -148,6 +180,21 @@ void ConsoleTest::push_key(int type, int sym, int mods) {
                 }
     return ::testing::AssertionSuccess();
 }
+
+::testing::AssertionResult ConsoleTest::character_at(int column, int row, char shown, bool inverse,
+                                                     bool eighty) const {
+    const ConsoleDescription &d = described();
+    const uint8_t *rows = tessary::console::glyph_rows(static_cast<uint8_t>(shown));
+    const int width = eighty ? d.cell_width / 2 : d.cell_width;
+    return glyph_at(d.display_left + width * column, cell_y(row), rows, eighty ? 1 : 2,
+                    inverse ? d.unlit : d.lit, inverse ? d.lit : d.unlit);
+}
+
+int ConsoleTest::cell_x(int column) const {
+    return described().display_left + described().cell_width * column;
+}
+
+int ConsoleTest::cell_y(int row) const { return described().display_top + described().cell_height * row; }
 
 void ConsoleTest::fill_text_pages(uint8_t value) {
     for (int base : {0x0400, 0x10400})

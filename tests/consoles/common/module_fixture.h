@@ -1,6 +1,10 @@
 // Loads one real SDL console module (lantern.so or glimmer.so) with dlopen and
 // runs it on SDL's dummy video driver, as the host would: a fresh MachineState
 // and memory image for every test, ttyinit before and ttydeinit after.
+//
+// The executable is told which module to load on its command line,
+// --console-module=PATH (see console_test_main.cpp); the module's own mod_pref
+// gives the prefix of its exports, so the same tests run against either.
 #ifndef TESSARY_TESTS_CONSOLES_MODULE_FIXTURE_H
 #define TESSARY_TESTS_CONSOLES_MODULE_FIXTURE_H
 
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "console_description.h"
 #include "tessary/plugin.h"
 
 struct ConsoleModule {
@@ -30,9 +35,19 @@ struct ConsoleModule {
     tty_iie_fn ttyiie = nullptr;
 };
 
-// The module under test, loaded once per process (fails the test if it
-// cannot be loaded or lacks an export).
+// The file named by --console-module=, set once by main before the tests run.
+void set_console_module_path(const std::string &path);
+
+// The module under test, loaded once per process (ends the process with a
+// message if it cannot be loaded or lacks an export).
 const ConsoleModule &console_module();
+
+// One of the module's exports by its name without the prefix ("statesize"),
+// or null when it has none.
+void *console_export(const char *suffix);
+
+// How the module under test differs from the other SDL console.
+const ConsoleDescription &console_description();
 
 // How many times the module called SDL_UpdateRect, and the last rectangle.
 struct UpdateRecord {
@@ -52,6 +67,9 @@ protected:
     // Starts the console for a II Plus (iie false) or a IIe.
     void start(bool iie);
 
+    // Ends the console started by start(), so a test can start it afresh.
+    void stop();
+
     // Puts `value` into the memory image at `offset` and announces the write
     // as the host does after a display-memory store.
     void store(int offset, uint8_t value);
@@ -68,6 +86,15 @@ protected:
     ::testing::AssertionResult glyph_at(int x, int y, const uint8_t *rows, int pixel_width,
                                         uint32_t lit, uint32_t unlit) const;
 
+    // A character in the console's text colours at 40-column cell (column,
+    // row), or at 80-column cell (column 0-79, row) when `eighty` is set.
+    ::testing::AssertionResult character_at(int column, int row, char shown, bool inverse,
+                                            bool eighty = false) const;
+
+    // Top-left screen pixel of a 40-column cell (rows past 23 lie below the display).
+    int cell_x(int column) const;
+    int cell_y(int row) const;
+
     // Fills both text pages (main and auxiliary) with `value` without telling
     // the console, as memory holds it before the program draws.
     void fill_text_pages(uint8_t value);
@@ -80,6 +107,7 @@ protected:
     void out(int low) { mod().ttyout(low, 0); }
 
     const ConsoleModule &mod() const { return console_module(); }
+    const ConsoleDescription &described() const { return console_description(); }
 
     MachineState machine{};
     std::vector<uint8_t> memory;

@@ -35,18 +35,18 @@ int loadexact(const char *file_name, unsigned long size, void *buffer, bool quie
     }
     if (length < 0) {
         report_error("%s: %s\n", file_name, std::strerror(errno));
-        std::fclose(file);
+        (void)std::fclose(file);
         return -1;
     }
     if (static_cast<unsigned long>(length) != size) {
-        std::fclose(file);
+        (void)std::fclose(file);
         if (!quiet)
             report_error("%s: Wrong file size (%lu expected, %lu found)\n", file_name, size,
                          static_cast<unsigned long>(length));
         return -1;
     }
     unsigned long count = std::fread(buffer, 1, size, file);
-    std::fclose(file);
+    (void)std::fclose(file);  // read only: nothing to lose
     if (count < size) {
         report_error("%s: Short read (%lu expected, %lu found\n", file_name, size, count);
         return -1;

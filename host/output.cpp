@@ -9,15 +9,22 @@
 void output_prepare() {
     struct stat info;
     if (fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode)) return;
-    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    (void)std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 }
 
+// Standard output keeps its error flag; output_finish reports a failure once.
 void report_error(const char *format, ...) {
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
     va_list arguments;
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
 }
 
-void output_flush() { std::fflush(stdout); }
+void output_flush() { (void)std::fflush(stdout); }
+
+void output_finish() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+    std::fprintf(stderr, "Standard output could not be written in full: the banner or trace there is "
+                               "incomplete\n");
+}

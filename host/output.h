@@ -13,3 +13,8 @@ void report_error(const char *format, ...) __attribute__((format(printf, 1, 2)))
 // Pushes out what standard output holds, so that what a module prints on
 // standard error next lands after it.
 void output_flush();
+
+// At the end of the run: one line on standard error when anything printed
+// on standard output (banner, module entries, trace) could not be written,
+// as on a full disk, so that a cut-short trace file is not taken as whole.
+void output_finish();

@@ -239,13 +239,14 @@ bool write_whole_file(const std::string &path, const std::vector<std::uint8_t> &
         return false;
     }
     std::size_t done = 0;
-    while (done < bytes.size()) {
+    int error = 0;
+    while (done < bytes.size() && !error) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+        if (n <= 0) error = n < 0 ? errno : ENOSPC;
+        else done += static_cast<std::size_t>(n);
     }
-    int error = done == bytes.size() ? 0 : (errno ? errno : EIO);
+    // The old file is replaced only by one known to be whole on the disk.
     if (!error && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
     if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;

@@ -28,8 +28,8 @@ extern "C" void on_quit_signal(int number) {
     if (quit_signal != 0) {
         // The second one: no shutdown, but a usable terminal.
         if (terminal_fd >= 0) tcsetattr(terminal_fd, TCSANOW, &terminal_modes);
-        signal(number, SIG_DFL);
-        raise(number);  // blocked while we are here; it ends the process as we return
+        (void)signal(number, SIG_DFL);
+        (void)raise(number);  // blocked while we are here; it ends the process as we return
         return;
     }
     quit_signal = number;

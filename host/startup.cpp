@@ -103,7 +103,7 @@ int run_tessary() {
     output_prepare();
     if (!profile_config_path(config.path, sizeof config.path)) config.path[0] = '\0';
     for (SlotEntry &slot : host.slots) slot.handle = nullptr;
-    std::fputs(kBanner, stdout);
+    (void)std::fputs(kBanner, stdout);  // a failure is reported at the end of the run
     output_flush();
     config_file_report(config.path);
 

@@ -15,7 +15,7 @@ void toggle_tracing() {
     StepState &step = host.step;
     step.tracing = !step.tracing;
     host.cpu.cpusetrate(step.tracing ? 1 : kCyclesPerStep);
-    std::fputs("--\n", stdout);
+    (void)std::fputs("--\n", stdout);  // a failure is reported at the end of the run
 }
 
 // After fast-forward the next frame is due one frame from now: the machine

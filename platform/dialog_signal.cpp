@@ -29,7 +29,7 @@ extern "C" void on_quit_signal(int number, siginfo_t *info, void *context) {
     } else if (program.sa_handler == SIG_DFL) {
         // Nobody handles it: it ends the process, as it would have.
         sigaction(number, &program, nullptr);
-        raise(number);
+        (void)raise(number);
     } else if (program.sa_handler != SIG_IGN) {
         quit_requested = 1;
         program.sa_handler(number);

@@ -110,7 +110,7 @@ void terminal_session_end() {
         wattrset(stdscr, A_NORMAL);
         wrefresh(stdscr);
     }
-    std::fflush(session.tty);
+    (void)std::fflush(session.tty);  // the terminal: nothing is lost that a redraw would not bring back
     if (session.have_modes) tcsetattr(fileno(session.tty), TCSADRAIN, &session.modes);
     set_term(session.previous);
     if (session.previous) {
@@ -120,7 +120,7 @@ void terminal_session_end() {
     }
     for (int i = 0; i < kCursesSignalCount; ++i) sigaction(kCursesSignals[i], &session.signals[i], nullptr);
     session.previous = nullptr;
-    raise(SIGWINCH);
+    (void)raise(SIGWINCH);
 }
 
 bool terminal_key_is_enter(int key) { return key == '\n' || key == '\r' || key == KEY_ENTER; }

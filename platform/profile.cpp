@@ -93,8 +93,17 @@ bool read_lines(const char *path, std::vector<Line> &lines, std::string *mark = 
     std::string content;
     char chunk[4096];
     std::size_t n;
+    errno = 0;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, n);
-    std::fclose(f);
+    // Half a file must never be taken for the whole: written back, the rest
+    // would be lost.
+    bool complete = !std::ferror(f);
+    int error = errno;
+    (void)std::fclose(f);  // read only: nothing to lose
+    if (!complete) {
+        errno = error ? error : EIO;
+        return false;
+    }
     std::size_t start = 0;
     if (std::string_view(content).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         start = kByteOrderMark.size();
@@ -193,10 +202,13 @@ bool replace_file(const char *path, const std::string &content) {
         p += w;
         left -= static_cast<std::size_t>(w);
     }
-    if (fchmod(fd, mode) != 0 || fsync(fd) != 0 || close(fd) != 0) {
-        int saved = errno;
+    // Full disks and delayed write errors show up only here: the old file
+    // stays until the new one is known to be whole.
+    int error = fchmod(fd, mode) != 0 || fsync(fd) != 0 ? errno : 0;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
         unlink(temp.c_str());
-        errno = saved;
+        errno = error;
         return false;
     }
     if (std::rename(temp.c_str(), target) != 0) {

@@ -162,7 +162,7 @@ bool take_utf8_locale() {
     const bool unset = !chosen || std::strcmp(chosen, "C") == 0 || std::strcmp(chosen, "POSIX") == 0;
     if (unset && std::setlocale(LC_CTYPE, "C.UTF-8") && locale_is_utf8())
         return true;
-    std::setlocale(LC_CTYPE, console_terminal.saved_locale);
+    (void)std::setlocale(LC_CTYPE, console_terminal.saved_locale);
     return false;
 }
 
@@ -324,7 +324,7 @@ bool take_terminal() {
 void give_terminal_back() {
     TerminalState &t = console_terminal;
     if (t.output)
-        std::fclose(t.output); // closes output_fd too
+        (void)std::fclose(t.output); // closes output_fd too; the screen is already given back
     else if (t.output_fd >= 0)
         close(t.output_fd);
     t.output = nullptr;
@@ -362,8 +362,8 @@ void start_holding() {
     h.file = make_hold_file();
     if (h.file < 0)
         return;
-    std::fflush(stdout);
-    std::fflush(stderr);
+    (void)std::fflush(stdout);
+    (void)std::fflush(stderr);
     for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         if (!(fd == STDOUT_FILENO ? out : err))
             continue;
@@ -379,8 +379,8 @@ void stop_holding() {
     HeldOutput &h = console_terminal.held;
     if (h.file < 0)
         return;
-    std::fflush(stdout);
-    std::fflush(stderr);
+    (void)std::fflush(stdout);
+    (void)std::fflush(stderr);
     for (int fd : {STDOUT_FILENO, STDERR_FILENO})
         if (h.saved[fd] >= 0) {
             dup2(h.saved[fd], fd);
@@ -431,15 +431,15 @@ TerminalFailure terminal_open() {
     }
     char type[128];
     if (const TerminalFailure failure = check_terminal_type(type, sizeof type); failure != TerminalFailure::None) {
-        std::setlocale(LC_CTYPE, t.saved_locale);
+        (void)std::setlocale(LC_CTYPE, t.saved_locale);
         give_terminal_back();
         return failure;
     }
 
     // What the process printed before (the banner) must reach the terminal
     // before the screen switches.
-    std::fflush(stdout);
-    std::fflush(stderr);
+    (void)std::fflush(stdout);
+    (void)std::fflush(stderr);
     t.output = fdopen(t.output_fd, t.input_fd == t.output_fd ? "r+" : "w");
     t.input = t.input_fd == t.output_fd ? t.output : stdin;
     install_signals();
@@ -449,7 +449,7 @@ TerminalFailure terminal_open() {
     t.screen = t.output ? newterm(type[0] ? type : nullptr, t.output, t.input) : nullptr;
     if (!t.screen) {
         restore_signals();
-        std::setlocale(LC_CTYPE, t.saved_locale);
+        (void)std::setlocale(LC_CTYPE, t.saved_locale);
         give_terminal_back();
         return TerminalFailure::NoScreen;
     }
@@ -482,7 +482,7 @@ void terminal_close() {
         return;
     set_term(t.screen);
     endwin(); // modes, cursor, colours and the main screen as they were
-    std::fflush(t.output);
+    (void)std::fflush(t.output);  // a terminal that is gone has nothing more to show
     // The screen is not deleted: ncurses' delscreen frees the windows of every
     // screen in the process, and a card's dialog keeps one of its own. No
     // screen is current afterwards, so a dialog shown later (a card's
@@ -491,7 +491,7 @@ void terminal_close() {
     t.screen = nullptr;
     stop_holding();
     restore_signals();
-    std::setlocale(LC_CTYPE, t.saved_locale);
+    (void)std::setlocale(LC_CTYPE, t.saved_locale);
     give_terminal_back();
     t.open = false;
 }

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "firmware_card.h"
 #include "platform/regular_file.h"
@@ -14,7 +15,7 @@ long rom_file_size(const char *name, const char **why) {
     if (file == nullptr) return -1;
     struct stat info;
     long size = fstat(fileno(file), &info) == 0 ? static_cast<long>(info.st_size) : -1;
-    std::fclose(file);
+    (void)std::fclose(file);  // read only: nothing to lose
     return size;
 }
 
@@ -26,9 +27,12 @@ bool load_rom(const char *name, long *file_size, const char **why) {
     if (file == nullptr) return false;
     struct stat info;
     if (fstat(fileno(file), &info) == 0) *file_size = static_cast<long>(info.st_size);
-    std::fread(card.rom, 1, kRomSize, file);
-    std::fclose(file);
-    return true;
+    // A short file is fine (the caller says so); a failing read is not.
+    bool read_ok = std::fread(card.rom, 1, kRomSize, file) == kRomSize || !std::ferror(file);
+    int error = errno;
+    (void)std::fclose(file);  // read only: nothing to lose
+    if (!read_ok) *why = std::strerror(error);
+    return read_ok;
 }
 
 }  // namespace bedrock

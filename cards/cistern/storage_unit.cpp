@@ -37,7 +37,10 @@ bool write_fully(int file, const uint8_t *data, size_t count, off_t offset) {
     while (done < count) {
         ssize_t put = pwrite(file, data + done, count - done, offset + done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put <= 0) {
+            if (put == 0) errno = ENOSPC;
+            return false;
+        }
         done += static_cast<size_t>(put);
     }
     return true;
@@ -143,12 +146,19 @@ void close_unit(StorageUnit &unit, bool may_delete) {
                        fstat(unit.file, &opened) == 0 && opened.st_size == 0 &&
                        stat(unit.image_name, &named) == 0 && named.st_dev == unit.device &&
                        named.st_ino == unit.inode && named.st_size == 0;
+    // Written blocks can still fail on their way to the disk (a full disk, a
+    // network file system); the last chance to say so is here.
+    int error = !unit.received_writes || fsync(unit.file) == 0 ? 0 : errno;
+    if (close(unit.file) != 0 && error == 0 && unit.received_writes) error = errno;
+    unit.file = -1;
+    if (error != 0) {
+        std::fprintf(stderr, "cistern: %s: could not finish writing the image: %s\n",
+                           unit.image_name, std::strerror(error));
+    }
     if (unit.failures > 0) {
         std::fprintf(stderr, "cistern: %s: %ld block transfer%s failed in all\n", unit.image_name,
                      unit.failures, unit.failures == 1 ? "" : "s");
     }
-    close(unit.file);
-    unit.file = -1;
     if (still_empty) unlink(unit.image_name);
 }
 

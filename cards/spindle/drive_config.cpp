@@ -66,7 +66,7 @@ long whole_value(const char *key, char *out, std::size_t out_size) {
             out[n] = '\0';
         }
     }
-    std::fclose(file);
+    (void)std::fclose(file);  // read only: nothing to lose
     return length;
 }
 

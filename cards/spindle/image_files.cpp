@@ -134,9 +134,16 @@ void release_image(OpenImage *image) {
     if (!image) return;
     flush_image(*image);
     if (--image->users > 0) return;
+    // What the drives wrote can still fail on its way to the disk (a full
+    // disk, a network file system); the last chance to say so is here.
+    int error = image->read_only || fsync(image->fd) == 0 ? 0 : errno;
+    if (close(image->fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        errno = error;
+        report_write_failure(*image);
+    }
     if (image->failed_writes > 1)
         std::fprintf(stderr, "Disk ][: %s: %d writes failed in all\n", image->name, image->failed_writes);
-    close(image->fd);
     image->fd = -1;
 }
 

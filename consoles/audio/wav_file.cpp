@@ -41,7 +41,7 @@ bool open_wav(WavFile &wav, const char *path, int sample_rate) {
     put32(h + 4, 36);
     if (std::fwrite(h, sizeof h, 1, wav.file) != 1) {
         std::fprintf(stderr, "Could not write the sound to %s: %s\n", path, std::strerror(errno));
-        std::fclose(wav.file);
+        (void)std::fclose(wav.file);  // already failed and said so
         wav.file = nullptr;
         return false;
     }
@@ -66,13 +66,18 @@ void close_wav(WavFile &wav) {
     const uint32_t data = wav.frames * bytes_per_frame;
     uint8_t b[4];
     put32(b, data);
-    if (std::fseek(wav.file, data_size_offset, SEEK_SET) == 0)
-        std::fwrite(b, 4, 1, wav.file);
+    // Without its sizes the file claims no sound at all: that is a failure too.
+    bool finished = std::fseek(wav.file, data_size_offset, SEEK_SET) == 0 && std::fwrite(b, 4, 1, wav.file) == 1;
     put32(b, 36 + data);
-    if (std::fseek(wav.file, riff_size_offset, SEEK_SET) == 0)
-        std::fwrite(b, 4, 1, wav.file);
-    if (std::fclose(wav.file) != 0 && !wav.failed)
-        std::fprintf(stderr, "Could not finish the sound file: %s\n", std::strerror(errno));
+    finished = finished && std::fseek(wav.file, riff_size_offset, SEEK_SET) == 0 &&
+               std::fwrite(b, 4, 1, wav.file) == 1;
+    int error = finished ? 0 : errno;
+    if (std::fclose(wav.file) != 0 && finished) {
+        finished = false;
+        error = errno;
+    }
+    if (!finished && !wav.failed)
+        std::fprintf(stderr, "Could not finish the sound file: %s\n", std::strerror(error));
     wav = WavFile{};
 }
 

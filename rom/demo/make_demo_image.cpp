@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -210,6 +211,14 @@ int main(int argc, char **argv) {
     }
     std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!out) return fail("cannot be written", argv[3]);
+    // The last bytes leave the buffer at close: a full disk shows only there.
+    out.close();
+    if (!out) {
+        // No half image that a later build would take for a finished one
+        // (a device named as the output stays, of course).
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(argv[3], ignored)) std::filesystem::remove(argv[3], ignored);
+        return fail("cannot be written", argv[3]);
+    }
     return 0;
 }

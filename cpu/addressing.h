@@ -3,8 +3,7 @@
 // The access kind matters to the indexed modes: a read takes the page-fix
 // cycle only when the index crosses a page, a write or read-modify-write
 // always takes it.
-#ifndef TESSARY_CPU_ADDRESSING_H
-#define TESSARY_CPU_ADDRESSING_H
+#pragma once
 
 #include "core.h"
 
@@ -162,5 +161,3 @@ struct AbsoluteIndexedIndirect {
 };
 
 } // namespace cpu
-
-#endif

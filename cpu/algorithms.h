@@ -7,8 +7,7 @@
 // store: value(cpu). Read-modify-write operations turn the old byte into the
 // new: modify<Chip>(cpu, value). Implied operations: apply(cpu). Pulls:
 // pull(cpu, value). Branch conditions: taken(cpu).
-#ifndef TESSARY_CPU_ALGORITHMS_H
-#define TESSARY_CPU_ALGORITHMS_H
+#pragma once
 
 #include "core.h"
 
@@ -444,5 +443,3 @@ struct BitTest {
 struct None {};
 
 } // namespace cpu
-
-#endif

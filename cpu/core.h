@@ -2,10 +2,9 @@
 // Everything here is inlined into the instruction loop: the registers live in
 // a local Core while instructions run and go back to the record only when the
 // host can look at them (inside hostloop, or through the getters).
-#ifndef TESSARY_CPU_CORE_H
-#define TESSARY_CPU_CORE_H
+#pragma once
 
-#include <tessary/plugin.h>
+#include "tessary/plugin.h"
 
 #include <stdint.h>
 
@@ -168,5 +167,3 @@ CPU_INLINE void store_core(CpuState &state, const Core &cpu) {
 }
 
 } // namespace cpu
-
-#endif

@@ -5,8 +5,7 @@
 // an edge: each release-to-assert change is taken once, whatever I says. A
 // line that changes in the middle of an instruction counts at the boundary
 // that ends it.
-#ifndef TESSARY_CPU_INTERRUPTS_H
-#define TESSARY_CPU_INTERRUPTS_H
+#pragma once
 
 #include "core.h"
 
@@ -102,5 +101,3 @@ inline void set_nmi_line(CpuState &state, int level) {
 }
 
 } // namespace cpu
-
-#endif

@@ -1,7 +1,6 @@
 // The instruction loop and the eighteen operations of a processor module,
 // over the static record the module hands in.
-#ifndef TESSARY_CPU_RUN_H
-#define TESSARY_CPU_RUN_H
+#pragma once
 
 #include "save_state.h"
 #include "shapes.h"
@@ -227,5 +226,3 @@ inline void set_p(CpuState &state, int value) {
         return cpu::load_state<Chip>(state, buffer, size);                                    \
     }                                                                                         \
     static_assert(std::is_same_v<decltype(state), cpu::CpuState>, "one processor record")
-
-#endif

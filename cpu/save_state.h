@@ -12,8 +12,7 @@
 //  36  hostloop rate, 32 bits
 //
 // The bus and hostloop functions are the host's and are never saved.
-#ifndef TESSARY_CPU_SAVE_STATE_H
-#define TESSARY_CPU_SAVE_STATE_H
+#pragma once
 
 #include "core.h"
 
@@ -115,5 +114,3 @@ int load_state(CpuState &state, const uint8_t *buffer, int size) {
 }
 
 } // namespace cpu
-
-#endif

@@ -3,8 +3,7 @@
 // stack, jumps, the odd ones), dummy accesses included. A shape takes the chip,
 // an addressing mode and an algorithm, as one line of a decoder table names
 // them.
-#ifndef TESSARY_CPU_SHAPES_H
-#define TESSARY_CPU_SHAPES_H
+#pragma once
 
 #include "addressing.h"
 #include "algorithms.h"
@@ -238,5 +237,3 @@ CPU_INLINE void reset_sequence(Core &cpu) {
 }
 
 } // namespace cpu
-
-#endif

@@ -140,27 +140,27 @@ BENCHMARK(BM_SpeakerTone)->Unit(benchmark::kMicrosecond);
 // its own buffer of 512 frames), and how often it ran dry.
 void BM_SoundLatency(benchmark::State &st) {
     for (auto _ : st) {
-        tessary::audio::open_machine_sound(&services);
+        audio::open_machine_sound(&services);
         int most = 0, least = 1 << 30;
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < 180; ++f) {
             for (int i = 0; i < 262; ++i) {
                 cycle += 65;
                 if (i % 8 == 0)
-                    tessary::audio::speaker_toggle();
+                    audio::speaker_toggle();
             }
-            tessary::audio::end_sound_frame();
+            audio::end_sound_frame();
             if (f > 30) {
-                most = std::max(most, tessary::audio::queued_sound_ms());
-                least = std::min(least, tessary::audio::queued_sound_ms());
+                most = std::max(most, audio::queued_sound_ms());
+                least = std::min(least, audio::queued_sound_ms());
             }
             std::this_thread::sleep_until(start + std::chrono::microseconds(16'667 * (f + 1)));
         }
         st.counters["queued_ms_most"] = most;
         st.counters["queued_ms_least"] = least;
         st.counters["latency_ms_most"] = most + 512 * 1000 / 48000;
-        st.counters["underruns"] = tessary::audio::sound_underruns();
-        tessary::audio::close_machine_sound();
+        st.counters["underruns"] = audio::sound_underruns();
+        audio::close_machine_sound();
     }
 }
 BENCHMARK(BM_SoundLatency)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

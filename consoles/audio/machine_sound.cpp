@@ -10,7 +10,7 @@
 #include "consoles/audio/step_synth.h"
 #include "consoles/audio/wav_file.h"
 
-namespace tessary::audio {
+namespace audio {
 namespace {
 
 constexpr int wanted_rate = 48000;
@@ -212,4 +212,4 @@ int queued_sound_ms() {
 
 int sound_underruns() { return st.underruns; }
 
-} // namespace tessary::audio
+} // namespace audio

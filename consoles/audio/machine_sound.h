@@ -18,12 +18,11 @@
  * ttydeinit. The toggle is the only call on a hot path: no allocation, no
  * lock, no system call.
  */
-#ifndef TESSARY_CONSOLES_AUDIO_MACHINE_SOUND_H
-#define TESSARY_CONSOLES_AUDIO_MACHINE_SOUND_H
+#pragma once
 
 #include "tessary/plugin.h"
 
-namespace tessary::audio {
+namespace audio {
 
 // The cycle rate assumed when the host runs unpaced (cycles_per_second 0):
 // the real machine's.
@@ -46,6 +45,4 @@ int queued_sound_ms();
 // Times the device ran dry since the sound opened (after its first fill).
 int sound_underruns();
 
-} // namespace tessary::audio
-
-#endif
+} // namespace audio

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace tessary::audio {
+namespace audio {
 namespace {
 
 bool set(const char *name) {
@@ -46,4 +46,4 @@ bool audio_output_reachable(const char *sound_devices) {
     return exists_in("/run/pulse", "native") || has_sound_card(sound_devices);
 }
 
-} // namespace tessary::audio
+} // namespace audio

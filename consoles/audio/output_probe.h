@@ -2,10 +2,9 @@
 // audio is started: on a machine without any sound (a server, a container)
 // the ALSA library prints a page of "cannot find card" errors when SDL tries
 // it, long after the console took the terminal over.
-#ifndef TESSARY_CONSOLES_AUDIO_OUTPUT_PROBE_H
-#define TESSARY_CONSOLES_AUDIO_OUTPUT_PROBE_H
+#pragma once
 
-namespace tessary::audio {
+namespace audio {
 
 // True when the user chose SDL's driver (SDL_AUDIODRIVER, e.g. dummy or
 // disk), when a sound server answers (PULSE_SERVER, or a PulseAudio or
@@ -13,6 +12,4 @@ namespace tessary::audio {
 // exists (a controlC* file in `sound_devices`, normally /dev/snd).
 bool audio_output_reachable(const char *sound_devices = "/dev/snd");
 
-} // namespace tessary::audio
-
-#endif
+} // namespace audio

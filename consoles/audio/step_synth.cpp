@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace tessary::audio {
+namespace audio {
 namespace {
 
 // One windowed-sinc impulse per fractional position, each summing to 1 so a
@@ -86,4 +86,4 @@ void take_samples(StepSynth &s, int count, int16_t *out) {
     }
 }
 
-} // namespace tessary::audio
+} // namespace audio

@@ -13,12 +13,11 @@
  * fractional); take_samples(s, n, out) hands out the next n stereo frames and
  * starts the next block after them.
  */
-#ifndef TESSARY_CONSOLES_AUDIO_STEP_SYNTH_H
-#define TESSARY_CONSOLES_AUDIO_STEP_SYNTH_H
+#pragma once
 
 #include <cstdint>
 
-namespace tessary::audio {
+namespace audio {
 
 inline constexpr int synth_channels = 2;
 inline constexpr int step_kernel_taps = 16;
@@ -45,6 +44,4 @@ void add_step(StepSynth &s, int channel, double time, float delta);
 // `out` as interleaved 16-bit stereo, clipped; the block start moves on.
 void take_samples(StepSynth &s, int count, int16_t *out);
 
-} // namespace tessary::audio
-
-#endif
+} // namespace audio

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace tessary::audio {
+namespace audio {
 namespace {
 
 constexpr int channels = 2;
@@ -81,4 +81,4 @@ void close_wav(WavFile &wav) {
     wav = WavFile{};
 }
 
-} // namespace tessary::audio
+} // namespace audio

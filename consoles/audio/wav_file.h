@@ -3,13 +3,12 @@
  * header are filled in when the file is closed; a file cut short by a crash
  * still holds every sample written before it.
  */
-#ifndef TESSARY_CONSOLES_AUDIO_WAV_FILE_H
-#define TESSARY_CONSOLES_AUDIO_WAV_FILE_H
+#pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-namespace tessary::audio {
+namespace audio {
 
 struct WavFile {
     std::FILE *file;
@@ -22,6 +21,4 @@ bool open_wav(WavFile &wav, const char *path, int sample_rate);
 void write_wav(WavFile &wav, const int16_t *frames, int count);
 void close_wav(WavFile &wav);
 
-} // namespace tessary::audio
-
-#endif
+} // namespace audio

@@ -15,14 +15,13 @@
  * bypasses the signature (for instance one hi-res byte of a cell) must call
  * forget_cell(cache, o).
  */
-#ifndef TESSARY_CONSOLES_COMMON_CELL_CACHE_H
-#define TESSARY_CONSOLES_COMMON_CELL_CACHE_H
+#pragma once
 
 #include <cstdint>
 
 #include "consoles/common/screen_geometry.h"
 
-namespace tessary::console {
+namespace console {
 
 struct CellSignature {
     uint8_t kind;    // the console's own drawing kind; 0 is never used
@@ -58,6 +57,4 @@ inline void forget_cell(CellCache &cache, int offset) {
     cache.cells[offset & (text_page_size - 1)].kind = 0;
 }
 
-} // namespace tessary::console
-
-#endif
+} // namespace console

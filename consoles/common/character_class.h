@@ -13,12 +13,11 @@
  * is true only in IIe mode with ALTCHARSET on (as the console sees it), then
  * draw glyph_rows(cell.ascii) from font.h, inverted when cell.inverse.
  */
-#ifndef TESSARY_CONSOLES_COMMON_CHARACTER_CLASS_H
-#define TESSARY_CONSOLES_COMMON_CHARACTER_CLASS_H
+#pragma once
 
 #include <cstdint>
 
-namespace tessary::console {
+namespace console {
 
 struct CharacterCell {
     uint8_t ascii; // $20-$7F
@@ -37,6 +36,4 @@ constexpr CharacterCell classify_text_byte(uint8_t b, bool alternate_charset) {
     return {static_cast<uint8_t>(b - 0x80), false};
 }
 
-} // namespace tessary::console
-
-#endif
+} // namespace console

@@ -14,8 +14,7 @@
  * The tag tells one console's state from another's; a load leaves the latch,
  * switches and extra bytes alone unless every byte checks out.
  */
-#ifndef TESSARY_CONSOLES_COMMON_CONSOLE_STATE_H
-#define TESSARY_CONSOLES_COMMON_CONSOLE_STATE_H
+#pragma once
 
 #include <cstdint>
 #include <cstring>
@@ -23,7 +22,7 @@
 #include "consoles/common/console_switches.h"
 #include "tessary/plugin.h"
 
-namespace tessary::console {
+namespace console {
 
 inline constexpr uint16_t console_state_version = 1;
 // Tag, version, latch, text, mixed, page 2, hi-res.
@@ -66,6 +65,4 @@ inline bool load_console_state(const uint8_t *buffer, int size, const char tag[4
     return true;
 }
 
-} // namespace tessary::console
-
-#endif
+} // namespace console

@@ -2,7 +2,7 @@
 
 #include "consoles/common/keyboard_latch.h"
 
-namespace tessary::console {
+namespace console {
 
 void publish_display_switches(const DisplaySwitches &switches, MachineState &machine) {
     machine.text = switches.text ? 1 : 0;
@@ -55,4 +55,4 @@ bool write_console_switch(DisplaySwitches &switches, uint8_t &latch, MachineStat
     }
 }
 
-} // namespace tessary::console
+} // namespace console

@@ -21,14 +21,13 @@
  * In IIe mode the four switches are copied into MachineState (0 or 1) after
  * each of those accesses, so the host's PAGE2 mapping and $C01A-$C01D follow.
  */
-#ifndef TESSARY_CONSOLES_COMMON_CONSOLE_SWITCHES_H
-#define TESSARY_CONSOLES_COMMON_CONSOLE_SWITCHES_H
+#pragma once
 
 #include <cstdint>
 
 #include "tessary/plugin.h"
 
-namespace tessary::console {
+namespace console {
 
 struct DisplaySwitches {
     uint8_t text;  // 1: text, 0: graphics
@@ -70,6 +69,4 @@ inline bool shows_hires(const DisplaySwitches &s, int row) {
 // True when a cell of this row is drawn as text (text on, or a mixed row).
 inline bool shows_text(const DisplaySwitches &s, int row) { return s.text || (s.mixed && row >= 20); }
 
-} // namespace tessary::console
-
-#endif
+} // namespace console

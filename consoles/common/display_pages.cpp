@@ -2,7 +2,7 @@
 
 #include "tessary/plugin.h"
 
-namespace tessary::console {
+namespace console {
 
 void compute_display_pages(DisplayPages &pages, const uint8_t *memory) {
     pages.text_main[0] = memory + 0x0400;
@@ -13,4 +13,4 @@ void compute_display_pages(DisplayPages &pages, const uint8_t *memory) {
     pages.hires_main[1] = memory + 0x4000;
 }
 
-} // namespace tessary::console
+} // namespace console

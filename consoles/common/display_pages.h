@@ -13,14 +13,13 @@
  * the shown_* helpers. Pass `store80` as the console sees it (lantern reads
  * MachineState live, glimmer its own copy); it only counts in IIe mode.
  */
-#ifndef TESSARY_CONSOLES_COMMON_DISPLAY_PAGES_H
-#define TESSARY_CONSOLES_COMMON_DISPLAY_PAGES_H
+#pragma once
 
 #include <cstdint>
 
 #include "consoles/common/console_switches.h"
 
-namespace tessary::console {
+namespace console {
 
 struct DisplayPages {
     const uint8_t *text_main[2];
@@ -41,6 +40,4 @@ inline uint8_t shown_text_main(const DisplayPages &p, int page, int offset) { re
 inline uint8_t shown_text_aux(const DisplayPages &p, int page, int offset) { return p.text_aux[page][offset]; }
 inline uint8_t shown_hires(const DisplayPages &p, int page, int offset) { return p.hires_main[page][offset]; }
 
-} // namespace tessary::console
-
-#endif
+} // namespace console

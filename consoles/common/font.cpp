@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tessary::console {
+namespace console {
 namespace {
 
 // Each glyph is drawn as its eight rows, top first, seven pixels per row
@@ -139,4 +139,4 @@ constexpr FontTable build_font() {
 
 constinit const FontTable console_font = build_font();
 
-} // namespace tessary::console
+} // namespace console

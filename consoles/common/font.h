@@ -7,13 +7,12 @@
  * How a console uses it: glyph_rows(cell.ascii)[i] is glyph row i; a console
  * cell of seven pixels lights pixel k when bit k is set (XOR $7F for inverse).
  */
-#ifndef TESSARY_CONSOLES_COMMON_FONT_H
-#define TESSARY_CONSOLES_COMMON_FONT_H
+#pragma once
 
 #include <array>
 #include <cstdint>
 
-namespace tessary::console {
+namespace console {
 
 inline constexpr int font_first_char = 0x20;
 inline constexpr int font_glyphs = 96;
@@ -29,6 +28,4 @@ inline const uint8_t *glyph_rows(uint8_t ascii) {
     return console_font[static_cast<unsigned>(ascii - font_first_char) % font_glyphs].data();
 }
 
-} // namespace tessary::console
-
-#endif
+} // namespace console

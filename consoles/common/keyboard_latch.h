@@ -10,12 +10,11 @@
  * clear the strobe for $C010-$C01F. The host writes the latch once before
  * `ttyinit`; the console leaves that byte alone at start-up.
  */
-#ifndef TESSARY_CONSOLES_COMMON_KEYBOARD_LATCH_H
-#define TESSARY_CONSOLES_COMMON_KEYBOARD_LATCH_H
+#pragma once
 
 #include <cstdint>
 
-namespace tessary::console {
+namespace console {
 
 inline constexpr uint8_t latch_strobe = 0x80;
 
@@ -27,6 +26,4 @@ inline void clear_strobe(uint8_t &latch) { latch = static_cast<uint8_t>(latch & 
 
 inline bool key_waiting(uint8_t latch) { return (latch & latch_strobe) != 0; }
 
-} // namespace tessary::console
-
-#endif
+} // namespace console

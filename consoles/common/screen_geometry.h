@@ -10,10 +10,9 @@
  * skip it when is_screen_hole; for hi-res use hires_line/hires_column or walk
  * the eight bytes o + hires_stride*k under a text cell.
  */
-#ifndef TESSARY_CONSOLES_COMMON_SCREEN_GEOMETRY_H
-#define TESSARY_CONSOLES_COMMON_SCREEN_GEOMETRY_H
+#pragma once
 
-namespace tessary::console {
+namespace console {
 
 inline constexpr int text_page_size = 0x400;
 inline constexpr int hires_page_size = 0x2000;
@@ -42,6 +41,4 @@ constexpr int hires_offset(int line, int column) {
     return text_offset(line / 8, column) + hires_stride * (line & 7);
 }
 
-} // namespace tessary::console
-
-#endif
+} // namespace console

@@ -6,7 +6,7 @@
 #include "consoles/common/keyboard_latch.h"
 #include "consoles/common/sdl_keys.h"
 
-namespace tessary::console {
+namespace console {
 
 SDL_Surface *open_console_window(const char *caption) {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -71,4 +71,4 @@ int run_console_loop(ConsoleLoopState &loop, MachineState *machine, uint8_t &lat
     return TTY_NOTHING;
 }
 
-} // namespace tessary::console
+} // namespace console

@@ -15,8 +15,7 @@
  * environment variable TESSARY_SCREENSHOT names one, so a run without a
  * display (SDL_VIDEODRIVER=dummy) can still be looked at afterwards.
  */
-#ifndef TESSARY_CONSOLES_COMMON_SDL_CONSOLE_H
-#define TESSARY_CONSOLES_COMMON_SDL_CONSOLE_H
+#pragma once
 
 #include <SDL.h>
 
@@ -24,7 +23,7 @@
 
 #include "tessary/plugin.h"
 
-namespace tessary::console {
+namespace console {
 
 inline constexpr int window_width = 640;
 inline constexpr int window_height = 480;
@@ -79,6 +78,4 @@ struct ConsoleLoopState {
 int run_console_loop(ConsoleLoopState &loop, MachineState *machine, uint8_t &latch,
                      SDL_Surface *surface);
 
-} // namespace tessary::console
-
-#endif
+} // namespace console

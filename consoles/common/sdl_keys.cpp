@@ -8,7 +8,7 @@
 
 #include "tessary/plugin.h"
 
-namespace tessary::console {
+namespace console {
 namespace {
 
 // The Apple codes of one key symbol: without modifiers, with Shift, with
@@ -133,4 +133,4 @@ int apply_caps_lock(int code, int mods) {
     return code;
 }
 
-} // namespace tessary::console
+} // namespace console

@@ -18,10 +18,9 @@
  *
  * `mods` is an SDL modifier mask (KMOD_SHIFT, KMOD_CTRL, KMOD_ALT, KMOD_CAPS).
  */
-#ifndef TESSARY_CONSOLES_COMMON_SDL_KEYS_H
-#define TESSARY_CONSOLES_COMMON_SDL_KEYS_H
+#pragma once
 
-namespace tessary::console {
+namespace console {
 
 enum class KeyAction {
     none,      // not an Apple key: polling goes on, the pending key stays
@@ -44,6 +43,4 @@ KeyResult translate_key_release(int sym, int mods);
 // With Caps Lock on, a letter changes case ($41-$5A <-> $61-$7A).
 int apply_caps_lock(int code, int mods);
 
-} // namespace tessary::console
-
-#endif
+} // namespace console

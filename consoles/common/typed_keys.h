@@ -11,12 +11,11 @@
  * per ttyloop, while the latch has no key waiting, latch the front key and
  * typed_keys_pop it.
  */
-#ifndef TESSARY_CONSOLES_COMMON_TYPED_KEYS_H
-#define TESSARY_CONSOLES_COMMON_TYPED_KEYS_H
+#pragma once
 
 #include <cstdint>
 
-namespace tessary::console {
+namespace console {
 
 struct TypedKey {
     int16_t value;        // the console's key value; its own marker for "only the apple keys change"
@@ -46,6 +45,4 @@ inline void typed_keys_pop(TypedKeys &q) {
     --q.count;
 }
 
-} // namespace tessary::console
-
-#endif
+} // namespace console

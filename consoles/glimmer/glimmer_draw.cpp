@@ -8,7 +8,7 @@
 #include "consoles/common/screen_geometry.h"
 #include "glimmer_state.h"
 
-namespace tessary::glimmer {
+namespace glimmer {
 namespace {
 
 // How a cell is drawn, for the cell cache.
@@ -146,4 +146,4 @@ void redraw_all_locked() {
     console::unlock_surface(state.surface);
 }
 
-} // namespace tessary::glimmer
+} // namespace glimmer

@@ -10,12 +10,11 @@ TESSARY_MODULE_INFO("TTYP", "SDL-WREN", "ttywren", "0.03",
                     "Copyright (c) the Tessary developers. SDL-WREN, a colour Apple II display.");
 uint8_t ttywren_ttykey = 0;  // the keyboard latch
 
-namespace tessary::glimmer {
+namespace glimmer {
 GlimmerState state;
-} // namespace tessary::glimmer
+} // namespace glimmer
 
-using namespace tessary;
-using tessary::glimmer::state;
+using glimmer::state;
 
 TESSARY_EXPORT int ttywren_ttyinit(MachineState *machine) {
     state = {};

@@ -4,8 +4,7 @@
 #include "consoles/common/console_state.h"
 #include "glimmer_state.h"
 
-using namespace tessary;
-using tessary::glimmer::state;
+using glimmer::state;
 
 namespace {
 

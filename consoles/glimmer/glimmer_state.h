@@ -1,6 +1,5 @@
 // The one state record of the glimmer console, shared by its source files.
-#ifndef TESSARY_GLIMMER_STATE_H
-#define TESSARY_GLIMMER_STATE_H
+#pragma once
 
 #include <SDL.h>
 
@@ -19,7 +18,7 @@ TESSARY_CONSOLE_EXPORT(ttywren, statesize);
 TESSARY_CONSOLE_EXPORT(ttywren, statesave);
 TESSARY_CONSOLE_EXPORT(ttywren, stateload);
 
-namespace tessary::glimmer {
+namespace glimmer {
 
 // The IIe display switches as of the last ttyiie: glimmer draws from these
 // copies, never from MachineState, so a change shows at the next ttyiie.
@@ -46,6 +45,4 @@ extern GlimmerState state;
 void redraw_text_offset_locked(int text_offset);
 void redraw_all_locked();
 
-} // namespace tessary::glimmer
-
-#endif
+} // namespace glimmer

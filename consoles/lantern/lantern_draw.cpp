@@ -8,7 +8,7 @@
 #include "consoles/common/screen_geometry.h"
 #include "lantern_state.h"
 
-namespace tessary::lantern {
+namespace lantern {
 namespace {
 
 // How a cell is drawn, for the cell cache.
@@ -143,4 +143,4 @@ void redraw_all() {
         redraw_text_offset(offset);
 }
 
-} // namespace tessary::lantern
+} // namespace lantern

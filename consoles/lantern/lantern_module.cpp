@@ -10,12 +10,11 @@ TESSARY_MODULE_INFO("TTYP", "SDL Terminal", "ttysdl", "0.03",
                     "Copyright (c) the Tessary developers. SDL Terminal, a monochrome Apple II display.");
 uint8_t ttysdl_ttykey = 0;  // the keyboard latch
 
-namespace tessary::lantern {
+namespace lantern {
 LanternState state;
-} // namespace tessary::lantern
+} // namespace lantern
 
-using namespace tessary;
-using tessary::lantern::state;
+using lantern::state;
 
 TESSARY_EXPORT int ttysdl_ttyinit(MachineState *machine) {
     state = {};

@@ -4,8 +4,7 @@
 #include "consoles/common/console_state.h"
 #include "lantern_state.h"
 
-using namespace tessary;
-using tessary::lantern::state;
+using lantern::state;
 
 namespace {
 

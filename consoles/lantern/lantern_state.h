@@ -1,6 +1,5 @@
 // The one state record of the lantern console, shared by its source files.
-#ifndef TESSARY_LANTERN_STATE_H
-#define TESSARY_LANTERN_STATE_H
+#pragma once
 
 #include <SDL.h>
 
@@ -19,7 +18,7 @@ TESSARY_CONSOLE_EXPORT(ttysdl, statesize);
 TESSARY_CONSOLE_EXPORT(ttysdl, statesave);
 TESSARY_CONSOLE_EXPORT(ttysdl, stateload);
 
-namespace tessary::lantern {
+namespace lantern {
 
 struct LanternState {
     MachineState *machine;
@@ -40,6 +39,4 @@ void redraw_text_offset(int text_offset);
 void redraw_all();
 void draw_hires_byte(int hires_offset); // one byte of a cell: forgets the cell's signature
 
-} // namespace tessary::lantern
-
-#endif
+} // namespace lantern

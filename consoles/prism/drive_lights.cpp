@@ -5,7 +5,7 @@
 
 #include "consoles/common/font.h"
 
-namespace tessary::prism {
+namespace prism {
 namespace {
 
 constexpr int strip_top = picture_top + 384 + 12;
@@ -87,4 +87,4 @@ bool update_drive_lights(PrismState &s) {
     return changed;
 }
 
-} // namespace tessary::prism
+} // namespace prism

@@ -9,7 +9,7 @@
 #include "consoles/common/sdl_keys.h"
 #include "consoles/prism/window.h"
 
-namespace tessary::prism {
+namespace prism {
 namespace {
 
 // SDL 1.2's numbers for the keys whose SDL 2 numbers differ, as the shared
@@ -317,4 +317,4 @@ void hand_next_key(PrismState &s, uint8_t &latch) {
     }
 }
 
-} // namespace tessary::prism
+} // namespace prism

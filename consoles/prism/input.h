@@ -10,12 +10,11 @@
 // (colour, white, green, amber), Shift+F10 the softer look, F11 mute,
 // Shift+Insert paste, Page Down held fast-forward, Shift+F2 save the
 // machine, Shift+F3 restore it.
-#ifndef TESSARY_PRISM_INPUT_H
-#define TESSARY_PRISM_INPUT_H
+#pragma once
 
 #include "consoles/prism/prism_state.h"
 
-namespace tessary::prism {
+namespace prism {
 
 // Opens the game controller (Joystick=Controller) when one is plugged in.
 void open_joystick(PrismState &s);
@@ -51,6 +50,4 @@ void hand_next_key(PrismState &s, uint8_t &latch);
 // ASCII are left out. Returns the characters queued or held for later.
 int type_text(PrismState &s, const char *text);
 
-} // namespace tessary::prism
-
-#endif
+} // namespace prism

@@ -6,7 +6,7 @@
 #include "consoles/common/screen_geometry.h"
 #include "tessary/plugin.h"
 
-namespace tessary::prism {
+namespace prism {
 
 const uint32_t machine_palette[16] = {
     0x000000, 0xDD0033, 0x000099, 0xDD22DD, 0x007722, 0x555555, 0x2222FF, 0x66AAFF,
@@ -214,4 +214,4 @@ bool draw_picture(const PictureInputs &in, uint32_t *canvas) {
     return flashing;
 }
 
-} // namespace tessary::prism
+} // namespace prism

@@ -24,14 +24,13 @@
  *   white on black; characters $40-$7F of the primary set flash.
  * A monochrome monitor shows the lit half-dots in one phosphor colour.
  */
-#ifndef TESSARY_PRISM_PICTURE_H
-#define TESSARY_PRISM_PICTURE_H
+#pragma once
 
 #include <cstdint>
 
 #include "consoles/common/console_switches.h"
 
-namespace tessary::prism {
+namespace prism {
 
 inline constexpr int canvas_width = 640;
 inline constexpr int canvas_height = 480;
@@ -70,6 +69,4 @@ bool lay_out_line(const PictureInputs &in, int line, LineDots &dots);
 // Returns true when a flashing character is on screen.
 bool draw_picture(const PictureInputs &in, uint32_t *canvas);
 
-} // namespace tessary::prism
-
-#endif
+} // namespace prism

@@ -19,7 +19,7 @@ TESSARY_CONSOLE_EXPORT(ttyprism, hostservices);
 
 uint8_t ttyprism_ttykey = 0; // the keyboard latch
 
-namespace tessary::prism {
+namespace prism {
 
 PrismState state;
 
@@ -90,10 +90,9 @@ bool shows_address(int address) {
 
 } // namespace
 
-} // namespace tessary::prism
+} // namespace prism
 
-using namespace tessary;
-using tessary::prism::state;
+using prism::state;
 
 TESSARY_EXPORT int ttyprism_ttyinit(MachineState *machine) {
     // The record is large (the canvas): cleared in place, never copied.

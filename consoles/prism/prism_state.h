@@ -1,6 +1,5 @@
 // The one state record of the prism console, shared by its source files.
-#ifndef TESSARY_PRISM_STATE_H
-#define TESSARY_PRISM_STATE_H
+#pragma once
 
 #include <SDL.h>
 
@@ -12,7 +11,7 @@
 #include "consoles/prism/settings.h"
 #include "tessary/plugin.h"
 
-namespace tessary::prism {
+namespace prism {
 
 inline constexpr int steps_per_frame = 262; // ttyloop calls (scan lines) a frame
 inline constexpr int frames_per_flash = 16; // half a flash cycle: about 1.9 Hz
@@ -66,6 +65,4 @@ struct PrismState {
 
 extern PrismState state;
 
-} // namespace tessary::prism
-
-#endif
+} // namespace prism

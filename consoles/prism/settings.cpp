@@ -6,7 +6,7 @@
 
 #include "platform/profile.h"
 
-namespace tessary::prism {
+namespace prism {
 namespace {
 
 constexpr const char *section = "prism";
@@ -70,4 +70,4 @@ Settings read_settings() {
     return s;
 }
 
-} // namespace tessary::prism
+} // namespace prism

@@ -1,12 +1,11 @@
 // The [prism] section of tessary.ini: how the picture looks and what serves
 // as the joystick's buttons. Read once at start-up; the keys that change a
 // setting while the machine runs do not write it back.
-#ifndef TESSARY_PRISM_SETTINGS_H
-#define TESSARY_PRISM_SETTINGS_H
+#pragma once
 
 #include "consoles/prism/picture.h"
 
-namespace tessary::prism {
+namespace prism {
 
 enum class JoystickSource : uint8_t { none, controller, mouse };
 
@@ -20,6 +19,4 @@ struct Settings {
 // Unknown values give a one-line warning and the default.
 Settings read_settings();
 
-} // namespace tessary::prism
-
-#endif
+} // namespace prism

@@ -6,7 +6,7 @@
 
 #include "consoles/audio/machine_sound.h"
 
-namespace tessary::prism {
+namespace prism {
 
 void open_window(PrismState &s) {
     // Ctrl+C and kill belong to the host, which saves the cards' settings.
@@ -105,4 +105,4 @@ void present_when_due(PrismState &s) {
     ++s.presents;
 }
 
-} // namespace tessary::prism
+} // namespace prism

@@ -3,12 +3,11 @@
 // fullscreen on request. The window is brought up to date only when the
 // canvas changed or the window lost its contents, and at most once per
 // display refresh.
-#ifndef TESSARY_PRISM_WINDOW_H
-#define TESSARY_PRISM_WINDOW_H
+#pragma once
 
 #include "consoles/prism/prism_state.h"
 
-namespace tessary::prism {
+namespace prism {
 
 // Prints "Error initializing Video/Window: ..." and ends the process with
 // status 1 when SDL cannot give a window.
@@ -24,6 +23,4 @@ void toggle_fullscreen(PrismState &s);
 // refresh has passed since the last present.
 void present_when_due(PrismState &s);
 
-} // namespace tessary::prism
-
-#endif
+} // namespace prism

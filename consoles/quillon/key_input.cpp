@@ -79,7 +79,7 @@ int key_command(int value, uint8_t &latch) {
     // case unless Shift asks otherwise.
     if ((value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z'))
         value ^= 0x20;
-    tessary::console::latch_key(latch, value & 0xFF);
+    console::latch_key(latch, value & 0xFF);
     return TTY_NOTHING;
 }
 

@@ -27,7 +27,7 @@ State state;
 
 namespace {
 
-namespace tc = tessary::console;
+namespace tc = console;
 
 // The terminal is brought up to date, and the input looked at, once a frame
 // (the host calls ttyloop 262 times a frame): a key or a change on the screen
@@ -107,7 +107,7 @@ TESSARY_EXPORT int ttywin_ttyinit(MachineState *machine) {
         machine->open_apple = SWITCH_OFF;
         machine->solid_apple = SWITCH_OFF;
     }
-    tessary::console::compute_display_pages(state.pages, machine->memory);
+    console::compute_display_pages(state.pages, machine->memory);
     terminal_set_machine_palette(kMachinePalette);
     const TerminalFailure failure = terminal_open();
     if (failure != TerminalFailure::None) {
@@ -122,7 +122,7 @@ TESSARY_EXPORT int ttywin_ttyinit(MachineState *machine) {
 }
 
 TESSARY_EXPORT int ttywin_ttydeinit(void) {
-    tessary::audio::close_machine_sound();
+    audio::close_machine_sound();
     terminal_close();
     return 0;
 }
@@ -130,7 +130,7 @@ TESSARY_EXPORT int ttywin_ttydeinit(void) {
 TESSARY_EXPORT int ttywin_ttyloop(void) {
     if (--state.polls_to_skip <= 0) {
         state.polls_to_skip = kPollInterval;
-        tessary::audio::end_sound_frame();
+        audio::end_sound_frame();
         if (terminal_take_repaint())
             state.repaint_all = true;
         if (state.text_redraw_pending) {
@@ -152,7 +152,7 @@ TESSARY_EXPORT int ttywin_ttyloop(void) {
 
 TESSARY_EXPORT int ttywin_ttyin(int low_address) {
     if ((low_address & 0xF0) == 0x30)
-        tessary::audio::speaker_toggle();
+        audio::speaker_toggle();
     const tc::SwitchAccess access =
         tc::read_console_switch(state.switches, ttywin_ttykey, state.machine, low_address);
     if (access.display_switch)
@@ -162,7 +162,7 @@ TESSARY_EXPORT int ttywin_ttyin(int low_address) {
 
 TESSARY_EXPORT int ttywin_ttyout(int low_address, int) {
     if ((low_address & 0xF0) == 0x30)
-        tessary::audio::speaker_toggle();
+        audio::speaker_toggle();
     if (tc::write_console_switch(state.switches, ttywin_ttykey, state.machine, low_address))
         after_display_switch();
     return 0;
@@ -181,7 +181,7 @@ TESSARY_EXPORT int ttywin_ttyiie(void) {
         state.col80_copy = machine.col80;
         show_column_indicator(state, state.col80_copy != 0);
         if (!state.col80_copy)
-            for (int row = 0; row < tessary::console::text_rows; ++row)
+            for (int row = 0; row < console::text_rows; ++row)
                 for (int column = 40; column < kScreenColumns; ++column)
                     put_cell(state, column, row, ' ', kNormal);
     }
@@ -192,6 +192,6 @@ TESSARY_EXPORT int ttywin_ttyiie(void) {
 // The host's services: the speaker sounds through the default audio device,
 // when there is one, timed by the host's cycle count.
 TESSARY_EXPORT int ttywin_hostservices(const TessaryHostServices *services) {
-    tessary::audio::open_machine_sound(services);
+    audio::open_machine_sound(services);
     return 0;
 }

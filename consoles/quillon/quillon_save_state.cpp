@@ -10,7 +10,7 @@
 #include "consoles/quillon/text_display.h"
 
 using namespace quillon;
-namespace tc = tessary::console;
+namespace tc = console;
 
 namespace {
 

@@ -32,8 +32,8 @@ inline constexpr Cell kBlankCell = make_cell(' ', kNormal);
 
 struct State {
     MachineState *machine;
-    tessary::console::DisplaySwitches switches;
-    tessary::console::DisplayPages pages;
+    console::DisplaySwitches switches;
+    console::DisplayPages pages;
     uint8_t col80_copy; // for the 40/80 indicator and the clearing in ttyiie
     // Drawing writes the wanted screen; the flush at the start of ttyloop
     // sends the cells that differ from the shown screen to the terminal.

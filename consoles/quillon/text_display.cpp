@@ -6,7 +6,7 @@
 
 namespace quillon {
 
-namespace tc = tessary::console;
+namespace tc = console;
 
 ShownCharacter shown_character(uint8_t byte, bool alternate_charset) {
     const tc::CharacterCell cell = tc::classify_text_byte(byte, alternate_charset);

@@ -47,8 +47,7 @@
  * A signal that ends the run may jump out of any of these (a module stuck in
  * a system call); the shutdown of step 7 still follows.
  */
-#ifndef TESSARY_PLUGIN_H
-#define TESSARY_PLUGIN_H
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
@@ -455,5 +454,3 @@ typedef int slot_overrideranges_t(TessaryRange *ranges, int max);
 typedef slot_drivestatus_t *slot_drivestatus_fn;
 typedef slot_mount_t *slot_mount_fn;
 typedef slot_overrideranges_t *slot_overrideranges_fn;
-
-#endif /* TESSARY_PLUGIN_H */

@@ -1,10 +1,9 @@
 // Loads a built processor module with the dynamic loader and binds its
 // eighteen operations by the prefix it exports, as the host does, and the
 // optional interrupt inputs and state exports when it has them.
-#ifndef TESSARY_TESTS_CPU_MODULE_H
-#define TESSARY_TESTS_CPU_MODULE_H
+#pragma once
 
-#include <tessary/plugin.h>
+#include "tessary/plugin.h"
 
 #include <dlfcn.h>
 
@@ -89,5 +88,3 @@ private:
         fn = reinterpret_cast<Fn>(dlsym(handle, symbol.c_str()));
     }
 };
-
-#endif

@@ -1,7 +1,6 @@
 // A flat 64K memory behind the plug-in bus, with a log of every access and
 // a scriptable hostloop: the machine a processor module sees in the tests.
-#ifndef TESSARY_TESTS_CPU_FLAT_BUS_H
-#define TESSARY_TESTS_CPU_FLAT_BUS_H
+#pragma once
 
 #include "cpu_module.h"
 
@@ -75,5 +74,3 @@ struct FlatBus {
             memory[address++] = byte;
     }
 };
-
-#endif

@@ -1,8 +1,7 @@
 // Runs one instruction on a freshly initialised module, logging its bus
 // accesses: at rate 1 the hostloop comes after the first instruction and
 // stops the run there.
-#ifndef TESSARY_TESTS_CPU_SINGLE_STEP_H
-#define TESSARY_TESTS_CPU_SINGLE_STEP_H
+#pragma once
 
 #include "flat_bus.h"
 
@@ -56,5 +55,3 @@ inline StepResult step_one(CpuModule &cpu, const Start &start, const std::vector
     FlatBus::logging = false;
     return {FlatBus::log, cpu.cpugetcycles() - before};
 }
-
-#endif

@@ -13,7 +13,7 @@
 #include "hires_model.h"
 #include "rom_calls.h"
 
-namespace romtest {
+namespace rom_test {
 namespace {
 
 struct Model {
@@ -322,4 +322,4 @@ INSTANTIATE_TEST_SUITE_P(Rom, BasicEntry, ::testing::ValuesIn(kModels),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace romtest
+} // namespace rom_test

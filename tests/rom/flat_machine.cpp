@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace romtest {
+namespace rom_test {
 
 namespace {
 FlatMachine *running = nullptr;
@@ -159,4 +159,4 @@ std::string FlatMachine::screen_text() const {
     return text;
 }
 
-} // namespace romtest
+} // namespace rom_test

@@ -13,7 +13,7 @@
 
 #include "tessary/plugin.h"
 
-namespace romtest {
+namespace rom_test {
 
 constexpr uint16_t kCapturePort = 0xC0F0;
 constexpr uint16_t kStopPort = 0xC0F1;
@@ -96,4 +96,4 @@ private:
 // Screen text of a byte as the machine would show it.
 char screen_char(uint8_t byte);
 
-} // namespace romtest
+} // namespace rom_test

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace romtest {
+namespace rom_test {
 
 int HiresModel::offset(int x, int y) {
     // The screen is three bands of 64 rows; within a band, eight groups of
@@ -129,4 +129,4 @@ std::string HiresModel::first_difference(const uint8_t *other) const {
     return "";
 }
 
-} // namespace romtest
+} // namespace rom_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace romtest {
+namespace rom_test {
 
 class HiresModel {
 public:
@@ -53,4 +53,4 @@ private:
     int collisions_ = 0;
 };
 
-} // namespace romtest
+} // namespace rom_test

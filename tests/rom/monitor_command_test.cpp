@@ -8,7 +8,7 @@
 
 #include "flat_machine.h"
 
-namespace romtest {
+namespace rom_test {
 namespace {
 
 struct Model {
@@ -180,4 +180,4 @@ TEST_F(BootScan, SlotCommandStartsACard) {
 }
 
 } // namespace
-} // namespace romtest
+} // namespace rom_test

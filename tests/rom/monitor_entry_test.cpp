@@ -11,7 +11,7 @@
 #include "flat_machine.h"
 #include "rom_probes.h"
 
-namespace romtest {
+namespace rom_test {
 namespace {
 
 struct Model {
@@ -168,9 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Models, MonitorEntry, ::testing::ValuesIn(kModels),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace romtest
+} // namespace rom_test
 
-namespace romtest {
+namespace rom_test {
 namespace {
 
 // Bytes that programs and cards look for at fixed addresses.
@@ -219,4 +219,4 @@ TEST(RomImage, VectorsPointIntoTheRom) {
 }
 
 } // namespace
-} // namespace romtest
+} // namespace rom_test

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace tessary::audio;
+using namespace audio;
 
 namespace {
 

@@ -1,8 +1,7 @@
 // What tells the two SDL consoles apart where the shared display tests look:
 // their names, where the Apple display sits in the window, and the colours
 // they draw in. Everything else the shared tests expect of both alike.
-#ifndef TESSARY_TESTS_CONSOLES_CONSOLE_DESCRIPTION_H
-#define TESSARY_TESTS_CONSOLES_CONSOLE_DESCRIPTION_H
+#pragma once
 
 #include <cstdint>
 
@@ -22,5 +21,3 @@ struct ConsoleDescription {
 
 // The description whose export_prefix is `prefix`, or null.
 const ConsoleDescription *find_console_description(const char *prefix);
-
-#endif

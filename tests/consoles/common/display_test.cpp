@@ -238,8 +238,8 @@ TEST_F(Display, FullRedrawLeavesUnchangedCellsAlone) {
     fill_text_pages(0xA0);
     in(0x51);
     SDL_Surface *s = SDL_GetVideoSurface();
-    tessary::console::put_pixel(s, cell_x(0), cell_y(0), mark);
-    tessary::console::put_pixel(s, cell_x(1), cell_y(0), mark);
+    console::put_pixel(s, cell_x(0), cell_y(0), mark);
+    console::put_pixel(s, cell_x(1), cell_y(0), mark);
     memory[0x0401] = 0xC1;
     in(0x58);
     EXPECT_EQ(pixel(cell_x(0), cell_y(0)), mark) << "an unchanged cell is not drawn again";

@@ -4,8 +4,7 @@
 // then writes `value` to `address`; `drawn` says whether the probe pixel, at
 // `dy` rows below the top-left of cell (column, row), lights. The value is
 // an inverse space in text and seven lit dots in hi-res.
-#ifndef TESSARY_TESTS_CONSOLES_DISPLAY_WRITES_H
-#define TESSARY_TESTS_CONSOLES_DISPLAY_WRITES_H
+#pragma once
 
 #include <ostream>
 #include <vector>
@@ -41,5 +40,3 @@ protected:
         EXPECT_EQ(pixel(x, y), c.drawn ? described().lit : described().unlit) << c.name;
     }
 };
-
-#endif

@@ -7,7 +7,7 @@
 #include "consoles/common/character_class.h"
 #include "consoles/common/font.h"
 
-using namespace tessary::console;
+using namespace console;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "consoles/common/display_pages.h"
 #include "consoles/common/screen_geometry.h"
 
-using namespace tessary::console;
+using namespace console;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "consoles/common/console_switches.h"
 #include "consoles/common/keyboard_latch.h"
 
-using namespace tessary::console;
+using namespace console;
 
 namespace {
 

@@ -184,7 +184,7 @@ void ConsoleTest::push_key(int type, int sym, int mods) {
 ::testing::AssertionResult ConsoleTest::character_at(int column, int row, char shown, bool inverse,
                                                      bool eighty) const {
     const ConsoleDescription &d = described();
-    const uint8_t *rows = tessary::console::glyph_rows(static_cast<uint8_t>(shown));
+    const uint8_t *rows = console::glyph_rows(static_cast<uint8_t>(shown));
     const int width = eighty ? d.cell_width / 2 : d.cell_width;
     return glyph_at(d.display_left + width * column, cell_y(row), rows, eighty ? 1 : 2,
                     inverse ? d.unlit : d.lit, inverse ? d.lit : d.unlit);

@@ -5,8 +5,7 @@
 // The executable is told which module to load on its command line,
 // --console-module=PATH (see console_test_main.cpp); the module's own mod_pref
 // gives the prefix of its exports, so the same tests run against either.
-#ifndef TESSARY_TESTS_CONSOLES_MODULE_FIXTURE_H
-#define TESSARY_TESTS_CONSOLES_MODULE_FIXTURE_H
+#pragma once
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -113,5 +112,3 @@ protected:
     std::vector<uint8_t> memory;
     bool started = false;
 };
-
-#endif

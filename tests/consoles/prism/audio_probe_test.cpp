@@ -58,7 +58,7 @@ TEST(AudioOutputProbe, FindsAServerOrACard) {
         setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
         if (c.variable)
             setenv(c.variable, "x", 1);
-        EXPECT_EQ(tessary::audio::audio_output_reachable((root / "dev").c_str()), c.reachable) << c.what;
+        EXPECT_EQ(audio::audio_output_reachable((root / "dev").c_str()), c.reachable) << c.what;
         std::filesystem::remove_all(root);
     }
     for (int i = 0; i < 3; ++i) {

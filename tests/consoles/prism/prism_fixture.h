@@ -2,8 +2,7 @@
 // 2's dummy video and audio drivers: a fresh MachineState and memory image
 // for every test, ttyinit before and ttydeinit after, and a fake set of host
 // services whose cycle count advances 65 cycles per ttyloop call.
-#ifndef TESSARY_TESTS_PRISM_FIXTURE_H
-#define TESSARY_TESTS_PRISM_FIXTURE_H
+#pragma once
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -86,5 +85,3 @@ protected:
     std::vector<uint8_t> memory;
     bool started = false;
 };
-
-#endif

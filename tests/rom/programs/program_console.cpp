@@ -25,7 +25,7 @@ uint8_t progtty_ttykey;
 
 namespace {
 
-using tessary::console::DisplaySwitches;
+using console::DisplaySwitches;
 
 constexpr int kDoneAddress = 0x03CF;
 constexpr uint8_t kDoneMarker = 0xA5;
@@ -40,7 +40,7 @@ struct ProgramConsole {
     long max_steps;
 };
 
-ProgramConsole console;
+ProgramConsole test_console;
 
 std::string env(const char *name) {
     const char *value = std::getenv(name);
@@ -58,18 +58,18 @@ void load_file(const std::string &entry) {
         return;
     }
     int c;
-    while ((c = std::fgetc(file)) != EOF && address < 0xC000) console.machine->memory[address++] = uint8_t(c);
+    while ((c = std::fgetc(file)) != EOF && address < 0xC000) test_console.machine->memory[address++] = uint8_t(c);
     std::fclose(file);
 }
 
 }  // namespace
 
 TESSARY_EXPORT int progtty_ttyinit(MachineState *machine) {
-    console = ProgramConsole{};
-    console.machine = machine;
-    console.keys = env("PROGRAM_CONSOLE_KEYS");
+    test_console = ProgramConsole{};
+    test_console.machine = machine;
+    test_console.keys = env("PROGRAM_CONSOLE_KEYS");
     const std::string steps = env("PROGRAM_CONSOLE_STEPS");
-    console.max_steps = steps.empty() ? 3000000 : std::atol(steps.c_str());
+    test_console.max_steps = steps.empty() ? 3000000 : std::atol(steps.c_str());
     std::string list = env("PROGRAM_CONSOLE_LOAD");
     while (!list.empty()) {
         const size_t comma = list.find(',');
@@ -84,8 +84,8 @@ TESSARY_EXPORT int progtty_ttydeinit(void) {
     if (dump.empty()) return 0;
     std::FILE *file = std::fopen(dump.c_str(), "wb");
     if (file == nullptr) return 0;
-    std::fwrite(console.machine->memory, 1, TESSARY_MEMORY_SIZE, file);
-    const DisplaySwitches &s = console.switches;
+    std::fwrite(test_console.machine->memory, 1, TESSARY_MEMORY_SIZE, file);
+    const DisplaySwitches &s = test_console.switches;
     const uint8_t switches[4] = {s.text, s.mixed, s.page2, s.hires};
     std::fwrite(switches, 1, sizeof switches, file);
     std::fclose(file);
@@ -93,22 +93,22 @@ TESSARY_EXPORT int progtty_ttydeinit(void) {
 }
 
 TESSARY_EXPORT int progtty_ttyloop(void) {
-    ++console.steps;
-    if (!(progtty_ttykey & 0x80) && console.polled && console.next_key < console.keys.size()) {
-        const char c = console.keys[console.next_key++];
+    ++test_console.steps;
+    if (!(progtty_ttykey & 0x80) && test_console.polled && test_console.next_key < test_console.keys.size()) {
+        const char c = test_console.keys[test_console.next_key++];
         progtty_ttykey = uint8_t((c == '\n' ? '\r' : c) | 0x80);
-        console.polled = false;
+        test_console.polled = false;
     }
-    if (console.machine->memory[kDoneAddress] == kDoneMarker) return TTY_QUIT;
-    return console.steps >= console.max_steps ? TTY_QUIT : TTY_NOTHING;
+    if (test_console.machine->memory[kDoneAddress] == kDoneMarker) return TTY_QUIT;
+    return test_console.steps >= test_console.max_steps ? TTY_QUIT : TTY_NOTHING;
 }
 
 TESSARY_EXPORT int progtty_ttyin(int address) {
-    if (address < 0x10) console.polled = true;
-    return tessary::console::read_console_switch(console.switches, progtty_ttykey, console.machine, address).value;
+    if (address < 0x10) test_console.polled = true;
+    return console::read_console_switch(test_console.switches, progtty_ttykey, test_console.machine, address).value;
 }
 TESSARY_EXPORT int progtty_ttyout(int address, int) {
-    tessary::console::write_console_switch(console.switches, progtty_ttykey, console.machine, address);
+    console::write_console_switch(test_console.switches, progtty_ttykey, test_console.machine, address);
     return 0;
 }
 TESSARY_EXPORT int progtty_ttywrite(int, int) { return 0; }

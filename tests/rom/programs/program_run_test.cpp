@@ -127,7 +127,7 @@ const Case kTargets[] = {{"Apple2OnIIPlus", kIIPlus, "apple2"},
 TEST_P(Cc65Program, HiresPictureMatchesTheModel) {
     const ProgramRun r = run("tgi_hires");
     ASSERT_TRUE(r.finished) << r.log << r.screen();
-    romtest::HiresModel model;
+    rom_test::HiresModel model;
     model.clear();
     for (const picture_step &s : picture) {
         model.set_colour(s.colour);

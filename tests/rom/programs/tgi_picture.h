@@ -1,7 +1,6 @@
 /* The picture the hi-res TGI test program draws, shared by the program
  * (built with cc65) and the test that works out what it must look like. */
-#ifndef TGI_PICTURE_H
-#define TGI_PICTURE_H
+#pragma once
 
 enum { PICTURE_LINE, PICTURE_PIXEL, PICTURE_BAR };
 
@@ -31,5 +30,3 @@ static const struct picture_step picture[] = {
 };
 
 #define PICTURE_STEPS (sizeof picture / sizeof picture[0])
-
-#endif

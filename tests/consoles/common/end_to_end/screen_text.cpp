@@ -101,7 +101,7 @@ int main(int argc, char **argv) {
         const int x0 = 40 + 14 * column, y0 = 48 + 16 * row;
         int found = -1;
         for (int c = 0x20; c <= 0x7F && found < 0; ++c) {
-            const uint8_t *glyph = tessary::console::glyph_rows(static_cast<uint8_t>(c));
+            const uint8_t *glyph = console::glyph_rows(static_cast<uint8_t>(c));
             bool same = true;
             for (int y = 0; y < 16 && same; ++y)
                 for (int x = 0; x < 14 && same; ++x)

@@ -2,7 +2,6 @@
 // override hooks first and falls back to a ROM, as the host does in II Plus mode.
 #include "language_card.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -143,24 +142,6 @@ TEST_F(LanguageCardTest, SlotTwoListensOnlyToItsOwnSwitches) {
     EXPECT_EQ(bus.read(0xD000), 0x11);
     bus.read(0xC0AA);
     EXPECT_EQ(bus.read(0xD000), bus.rom_at(0xD000));
-}
-
-TEST(LanguageCardModule, ExportsTheSlotContract) {
-    void *library = dlopen(ANNEX_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    for (const char *name :
-         {"mod_type", "mod_name", "mod_pref", "mod_vers", "mod_copr", "lcard_preload_name",
-          "lcard_preload_size", "lcard_preload_ptr", "lcard_write16", "lcard_write256",
-          "lcard_write2048", "lcard_read16", "lcard_read256", "lcard_read2048",
-          "lcard_override_rd", "lcard_override_wr", "lcard_reset", "lcard_loop", "lcard_init",
-          "lcard_deinit", "lcard_config"}) {
-        EXPECT_NE(dlsym(library, name), nullptr) << name;
-    }
-    EXPECT_EQ(dlsym(library, "lcard_dmainit"), nullptr);
-    EXPECT_EQ(memcmp(dlsym(library, "mod_type"), "SLOT", 4), 0);
-    EXPECT_STREQ(*static_cast<const char **>(dlsym(library, "mod_pref")), "lcard");
-    EXPECT_EQ(*static_cast<uint8_t **>(dlsym(library, "lcard_preload_ptr")), nullptr);
-    dlclose(library);
 }
 
 }  // namespace

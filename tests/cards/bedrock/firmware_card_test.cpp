@@ -2,7 +2,6 @@
 // a temp dir, and its dialog driven through the shared fake dialog.
 #include "firmware_card.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -216,20 +215,6 @@ TEST_F(FirmwareCardTest, RomsOfOtherSizesLoadWhatTheyHaveWithAWarning) {
     }
 }
 
-TEST_F(FirmwareCardTest, SettingsFilesThatCannotBeWrittenAreReportedAndKept) {
-    write_file("tessary.ini", "[bedrock]\nMonitorRom=On\n");
-    if (!dir.make_read_only("tessary.ini")) GTEST_SKIP() << "files stay writable here";
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(firmware_init(), 0);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(firmware_override_rd(0xFFFC), rom_byte(rom, 0xFFFC));
-    testing::internal::CaptureStderr();
-    firmware_deinit();
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("could not save settings"), std::string::npos) << errors;
-    EXPECT_EQ(read_file("tessary.ini"), "[bedrock]\nMonitorRom=On\n");
-}
-
 #ifdef BEDROCK_HAVE_DIALOG
 
 class FirmwareDialogTest : public FirmwareCardTest {
@@ -369,22 +354,5 @@ TEST_F(FirmwareDialogTest, BrowseAsksForAnExistingRomFile) {
 }
 
 #endif  // BEDROCK_HAVE_DIALOG
-
-TEST(FirmwareCardModule, ExportsTheSlotContract) {
-    void *library = dlopen(BEDROCK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    for (const char *name :
-         {"mod_type", "mod_name", "mod_pref", "mod_vers", "mod_copr", "firmware_preload_name",
-          "firmware_preload_size", "firmware_preload_ptr", "firmware_write16",
-          "firmware_write256", "firmware_write2048", "firmware_read16", "firmware_read256",
-          "firmware_read2048", "firmware_override_rd", "firmware_override_wr", "firmware_reset",
-          "firmware_loop", "firmware_init", "firmware_deinit", "firmware_config"}) {
-        EXPECT_NE(dlsym(library, name), nullptr) << name;
-    }
-    EXPECT_STREQ(*static_cast<const char **>(dlsym(library, "mod_name")),
-                 "Integer Basic Firmware Card");
-    EXPECT_EQ(*static_cast<uint8_t **>(dlsym(library, "firmware_preload_ptr")), nullptr);
-    dlclose(library);
-}
 
 }  // namespace

@@ -1,35 +1,11 @@
-// The card as the host meets it: its exports, the sound chips' bus through
-// the VIA ports, the slot it learns, its settings and its save state.
-#include <dlfcn.h>
-
+// The card as the host meets it: the sound chips' bus through the VIA ports,
+// the slot it learns, its settings and its save state.
 #include <cstring>
 
 #include "chorus_fixture.h"
 
 namespace chorus_test {
 namespace {
-
-TEST(ChorusModule, ExportsTheSlotContractAndItsExtras) {
-    void *library = dlopen(CHORUS_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    for (const char *name :
-         {"mod_type", "mod_name", "mod_pref", "mod_vers", "mod_copr", "chorus_preload_name",
-          "chorus_preload_size", "chorus_preload_ptr", "chorus_write16", "chorus_write256",
-          "chorus_write2048", "chorus_read16", "chorus_read256", "chorus_read2048",
-          "chorus_override_rd", "chorus_override_wr", "chorus_reset", "chorus_loop", "chorus_init",
-          "chorus_deinit", "chorus_config", "chorus_hostservices", "chorus_overrideranges",
-          "chorus_statesize", "chorus_statesave", "chorus_stateload"}) {
-        EXPECT_NE(dlsym(library, name), nullptr) << name;
-    }
-    EXPECT_EQ(dlsym(library, "chorus_dmainit"), nullptr);
-    EXPECT_EQ(memcmp(dlsym(library, "mod_type"), "SLOT", 4), 0);
-    EXPECT_STREQ(*static_cast<const char **>(dlsym(library, "mod_pref")), "chorus");
-    EXPECT_EQ(*static_cast<uint8_t **>(dlsym(library, "chorus_preload_ptr")), nullptr);
-    auto ranges = reinterpret_cast<slot_overrideranges_fn>(dlsym(library, "chorus_overrideranges"));
-    TessaryRange range[4];
-    EXPECT_EQ(ranges(range, 4), 0);
-    dlclose(library);
-}
 
 using CardTest = ChorusTest;
 

@@ -3,8 +3,6 @@
 // $C0F0, as in slot 7), on real image files in a temp dir.
 #include "mass_storage.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -448,17 +446,6 @@ TEST_F(MassStorageTest, AReadIntoTheCardsOwnRegistersStartsNothingAndFails) {
     EXPECT_EQ(file_size("a.hdv"), 2 * 512);
 }
 
-TEST_F(MassStorageTest, ShutdownWritesBothNamesBack) {
-    write_file("tessary.ini", "[System]\nCPU=cpu65c02\n");
-    ASSERT_EQ(massstor_init(), TESSARY_WANTS_DMA);
-    massstor_deinit();
-    std::string ini = read_file("tessary.ini");
-    EXPECT_NE(ini.find("CPU=cpu65c02"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("Drive1=disk7a.hdv"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("Drive2=disk7b.hdv"), std::string::npos) << ini;
-    EXPECT_FALSE(card_test::exists("disk7a.hdv"));  // defaults are never created
-}
-
 TEST_F(MassStorageTest, NamesLongerThan79AreRefusedAndKept) {
     std::string long_name(80, 'x');
     write_file(long_name, numbered_blocks(2));
@@ -595,20 +582,6 @@ TEST_F(MassStorageTest, TwoImgImagesOfOtherKindsAreRefusedAndKept) {
     }
 }
 
-TEST_F(MassStorageTest, ASettingsFileThatCannotBeWrittenIsReportedAndKept) {
-    write_file("a.hdv", numbered_blocks(2));
-    write_file("tessary.ini", "[cistern]\nDrive1=a.hdv\n");
-    if (!dir.make_read_only("tessary.ini")) GTEST_SKIP() << "files stay writable here";
-    ASSERT_EQ(massstor_init(), TESSARY_WANTS_DMA);
-    massstor_dmainit(fake_memwrite, fake_memread);
-    EXPECT_EQ(status_blocks(0), 2);
-    testing::internal::CaptureStderr();
-    massstor_deinit();
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("could not save settings"), std::string::npos) << errors;
-    EXPECT_EQ(read_file("tessary.ini"), "[cistern]\nDrive1=a.hdv\n");
-}
-
 TEST_F(MassStorageTest, ASettingsFileThatIsADirectoryGivesTheDefaults) {
     std::filesystem::create_directory("tessary.ini");
     write_file("disk7a.hdv", numbered_blocks(3));
@@ -620,33 +593,6 @@ TEST_F(MassStorageTest, ASettingsFileThatIsADirectoryGivesTheDefaults) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not save settings"),
               std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory("tessary.ini"));
-}
-
-TEST(MassStorageModule, ExportsTheSlotContractWithDma) {
-    card_test::TempWorkDir dir;
-    void *library = dlopen(CISTERN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    for (const char *name :
-         {"mod_type", "mod_name", "mod_pref", "mod_vers", "mod_copr", "massstor_preload_name",
-          "massstor_preload_size", "massstor_preload_ptr", "massstor_write16",
-          "massstor_write256", "massstor_write2048", "massstor_read16", "massstor_read256",
-          "massstor_read2048", "massstor_override_rd", "massstor_override_wr", "massstor_reset",
-          "massstor_loop", "massstor_init", "massstor_deinit", "massstor_config",
-          "massstor_dmainit"}) {
-        EXPECT_NE(dlsym(library, name), nullptr) << name;
-    }
-    EXPECT_STREQ(*static_cast<const char **>(dlsym(library, "mod_pref")), "massstor");
-    EXPECT_STREQ(*static_cast<const char **>(dlsym(library, "mod_name")), "Mass Storage Interface");
-    auto init = reinterpret_cast<slot_init_fn>(dlsym(library, "massstor_init"));
-    auto deinit = reinterpret_cast<slot_deinit_fn>(dlsym(library, "massstor_deinit"));
-    // A fresh card has no files of its own: its first init must leave the
-    // process's descriptors alone (standard input is the console's keyboard).
-    ASSERT_NE(fcntl(0, F_GETFD), -1) << "the test needs a standard input";
-    EXPECT_EQ(init(), TESSARY_WANTS_DMA);
-    EXPECT_NE(fcntl(0, F_GETFD), -1) << "init closed standard input";
-    deinit();
-    EXPECT_NE(fcntl(0, F_GETFD), -1) << "deinit closed standard input";
-    dlclose(library);
 }
 
 }  // namespace

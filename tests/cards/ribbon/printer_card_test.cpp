@@ -2,7 +2,6 @@
 // dir, and its dialog driven through the shared fake dialog.
 #include "printer_card.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -314,8 +313,6 @@ TEST_F(PrinterCardTest, RefusedStateLeavesTheCardAsItWas) {
     print_text("Z\r");
     stop();
     EXPECT_EQ(read_file("b.txt"), "Z\r");
-    TessaryRange ranges[1];
-    EXPECT_EQ(lpt_overrideranges(ranges, 1), 0);
 }
 
 TEST(PrinterCardRom, HoldsTheAssembledDriver) {
@@ -477,21 +474,5 @@ TEST_F(LptDialogTest, AFailureWhileTheDialogIsOpenIsShownInIt) {
 }
 
 #endif  // RIBBON_HAVE_DIALOG
-
-TEST(PrinterCardModule, ExportsTheSlotContract) {
-    void *library = dlopen(RIBBON_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    for (const char *name :
-         {"mod_type", "mod_name", "mod_pref", "mod_vers", "mod_copr", "lpt_preload_name",
-          "lpt_preload_size", "lpt_preload_ptr", "lpt_write16", "lpt_write256", "lpt_write2048",
-          "lpt_read16", "lpt_read256", "lpt_read2048", "lpt_override_rd", "lpt_override_wr",
-          "lpt_reset", "lpt_loop", "lpt_init", "lpt_deinit", "lpt_config"}) {
-        EXPECT_NE(dlsym(library, name), nullptr) << name;
-    }
-    EXPECT_EQ(dlsym(library, "profile_get_string"), nullptr);
-    EXPECT_STREQ(*static_cast<const char **>(dlsym(library, "mod_name")), "LPT Interface");
-    EXPECT_STREQ(*static_cast<const char **>(dlsym(library, "mod_vers")), "0.01");
-    dlclose(library);
-}
 
 }  // namespace

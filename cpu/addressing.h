@@ -31,7 +31,9 @@ CPU_INLINE uint16_t index_address(Core &cpu, uint16_t base, uint8_t index, uint1
 // #$nn: the operand is the byte after the opcode.
 struct Immediate {
     template <class Chip, Access>
-    static CPU_INLINE uint16_t address(Core &cpu) { return cpu.PC++; }
+    static CPU_INLINE uint16_t address(Core &cpu) {
+        return cpu.PC++;
+    }
 };
 
 // Opcodes without an operand; the shape makes their cycles.
@@ -43,7 +45,9 @@ struct Relative {};
 // $nn
 struct ZeroPage {
     template <class Chip, Access>
-    static CPU_INLINE uint16_t address(Core &cpu) { return cpu.fetch(); }
+    static CPU_INLINE uint16_t address(Core &cpu) {
+        return cpu.fetch();
+    }
 };
 
 // $nn,X and $nn,Y: the sum wraps inside page zero. The NMOS chip reads the
@@ -160,4 +164,4 @@ struct AbsoluteIndexedIndirect {
     }
 };
 
-} // namespace cpu
+}  // namespace cpu

@@ -30,8 +30,7 @@ template <class Chip>
 CPU_INLINE void add_decimal(Core &cpu, uint8_t value) {
     const int carry = cpu.C ? 1 : 0;
     int low = (cpu.A & 0x0F) + (value & 0x0F) + carry;
-    if (low >= 0x0A)
-        low = ((low + 0x06) & 0x0F) + 0x10;
+    if (low >= 0x0A) low = ((low + 0x06) & 0x0F) + 0x10;
     int sum = (cpu.A & 0xF0) + (value & 0xF0) + low;
     const int signed_sum = int8_t(cpu.A & 0xF0) + int8_t(value & 0xF0) + low;
     cpu.V = signed_sum < -128 || signed_sum > 127;
@@ -39,12 +38,10 @@ CPU_INLINE void add_decimal(Core &cpu, uint8_t value) {
         cpu.n_result = uint8_t(sum);
         cpu.z_result = uint8_t(cpu.A + value + carry);
     }
-    if (sum >= 0xA0)
-        sum += 0x60;
+    if (sum >= 0xA0) sum += 0x60;
     cpu.C = sum >= 0x100;
     cpu.A = uint8_t(sum);
-    if constexpr (Chip::cmos)
-        cpu.set_nz(cpu.A);
+    if constexpr (Chip::cmos) cpu.set_nz(cpu.A);
 }
 
 // Decimal subtraction: C and V come from the binary difference on both chips,
@@ -57,21 +54,16 @@ CPU_INLINE void subtract_decimal(Core &cpu, uint8_t value) {
     int result;
     if constexpr (Chip::cmos) {
         result = a - value - borrow;
-        if (result < 0)
-            result -= 0x60;
-        if (low < 0)
-            result -= 0x06;
+        if (result < 0) result -= 0x60;
+        if (low < 0) result -= 0x06;
     } else {
-        if (low < 0)
-            low = ((low - 0x06) & 0x0F) - 0x10;
+        if (low < 0) low = ((low - 0x06) & 0x0F) - 0x10;
         result = (a & 0xF0) - (value & 0xF0) + low;
-        if (result < 0)
-            result -= 0x60;
+        if (result < 0) result -= 0x60;
     }
-    add_binary(cpu, uint8_t(~value)); // C, V, N, Z of the binary difference
+    add_binary(cpu, uint8_t(~value));  // C, V, N, Z of the binary difference
     cpu.A = uint8_t(result);
-    if constexpr (Chip::cmos)
-        cpu.set_nz(cpu.A);
+    if constexpr (Chip::cmos) cpu.set_nz(cpu.A);
 }
 
 template <class Chip>
@@ -95,8 +87,7 @@ CPU_INLINE void subtract(Core &cpu, uint8_t value) {
 template <class Chip>
 CPU_INLINE void decimal_cycle(Core &cpu, uint16_t address) {
     if constexpr (Chip::cmos)
-        if (cpu.D)
-            cpu.read(address);
+        if (cpu.D) cpu.read(address);
 }
 
 CPU_INLINE void compare(Core &cpu, uint8_t reg, uint8_t value) {
@@ -106,15 +97,51 @@ CPU_INLINE void compare(Core &cpu, uint8_t reg, uint8_t value) {
 
 // ---- Read operations ------------------------------------------------------
 
-struct LDA { static CPU_INLINE void read(Core &cpu, uint8_t v) { cpu.A = v; cpu.set_nz(v); } };
-struct LDX { static CPU_INLINE void read(Core &cpu, uint8_t v) { cpu.X = v; cpu.set_nz(v); } };
-struct LDY { static CPU_INLINE void read(Core &cpu, uint8_t v) { cpu.Y = v; cpu.set_nz(v); } };
-struct ORA { static CPU_INLINE void read(Core &cpu, uint8_t v) { cpu.A |= v; cpu.set_nz(cpu.A); } };
-struct AND { static CPU_INLINE void read(Core &cpu, uint8_t v) { cpu.A &= v; cpu.set_nz(cpu.A); } };
-struct EOR { static CPU_INLINE void read(Core &cpu, uint8_t v) { cpu.A ^= v; cpu.set_nz(cpu.A); } };
-struct CMP { static CPU_INLINE void read(Core &cpu, uint8_t v) { compare(cpu, cpu.A, v); } };
-struct CPX { static CPU_INLINE void read(Core &cpu, uint8_t v) { compare(cpu, cpu.X, v); } };
-struct CPY { static CPU_INLINE void read(Core &cpu, uint8_t v) { compare(cpu, cpu.Y, v); } };
+struct LDA {
+    static CPU_INLINE void read(Core &cpu, uint8_t v) {
+        cpu.A = v;
+        cpu.set_nz(v);
+    }
+};
+struct LDX {
+    static CPU_INLINE void read(Core &cpu, uint8_t v) {
+        cpu.X = v;
+        cpu.set_nz(v);
+    }
+};
+struct LDY {
+    static CPU_INLINE void read(Core &cpu, uint8_t v) {
+        cpu.Y = v;
+        cpu.set_nz(v);
+    }
+};
+struct ORA {
+    static CPU_INLINE void read(Core &cpu, uint8_t v) {
+        cpu.A |= v;
+        cpu.set_nz(cpu.A);
+    }
+};
+struct AND {
+    static CPU_INLINE void read(Core &cpu, uint8_t v) {
+        cpu.A &= v;
+        cpu.set_nz(cpu.A);
+    }
+};
+struct EOR {
+    static CPU_INLINE void read(Core &cpu, uint8_t v) {
+        cpu.A ^= v;
+        cpu.set_nz(cpu.A);
+    }
+};
+struct CMP {
+    static CPU_INLINE void read(Core &cpu, uint8_t v) { compare(cpu, cpu.A, v); }
+};
+struct CPX {
+    static CPU_INLINE void read(Core &cpu, uint8_t v) { compare(cpu, cpu.X, v); }
+};
+struct CPY {
+    static CPU_INLINE void read(Core &cpu, uint8_t v) { compare(cpu, cpu.Y, v); }
+};
 struct NOP {
     static CPU_INLINE void read(Core &, uint8_t) {}
     static CPU_INLINE void apply(Core &) {}
@@ -148,7 +175,12 @@ struct BITImmediate {
 };
 
 // Undocumented NMOS read operations.
-struct LAX { static CPU_INLINE void read(Core &cpu, uint8_t v) { cpu.A = cpu.X = v; cpu.set_nz(v); } };
+struct LAX {
+    static CPU_INLINE void read(Core &cpu, uint8_t v) {
+        cpu.A = cpu.X = v;
+        cpu.set_nz(v);
+    }
+};
 struct ANC {
     static CPU_INLINE void read(Core &cpu, uint8_t v) {
         cpu.A &= v;
@@ -178,11 +210,9 @@ struct ARR {
             cpu.set_n(cpu.C);
             cpu.z_result = r;
             cpu.V = (t ^ r) & 0x40;
-            if ((t & 0x0F) + (t & 0x01) > 5)
-                r = uint8_t((r & 0xF0) | ((r + 6) & 0x0F));
+            if ((t & 0x0F) + (t & 0x01) > 5) r = uint8_t((r & 0xF0) | ((r + 6) & 0x0F));
             cpu.C = (t & 0xF0) + (t & 0x10) > 0x50;
-            if (cpu.C)
-                r = uint8_t(r + 0x60);
+            if (cpu.C) r = uint8_t(r + 0x60);
         }
         cpu.A = r;
     }
@@ -219,15 +249,31 @@ struct LXA {
 
 // ---- Write operations -----------------------------------------------------
 
-struct STA { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.A; } };
-struct STX { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.X; } };
-struct STY { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.Y; } };
-struct STZ { static CPU_INLINE uint8_t value(Core &) { return 0; } };
-struct SAX { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.A & cpu.X; } };
+struct STA {
+    static CPU_INLINE uint8_t value(Core &cpu) { return cpu.A; }
+};
+struct STX {
+    static CPU_INLINE uint8_t value(Core &cpu) { return cpu.X; }
+};
+struct STY {
+    static CPU_INLINE uint8_t value(Core &cpu) { return cpu.Y; }
+};
+struct STZ {
+    static CPU_INLINE uint8_t value(Core &) { return 0; }
+};
+struct SAX {
+    static CPU_INLINE uint8_t value(Core &cpu) { return cpu.A & cpu.X; }
+};
 // The stores that AND their byte with the address's high byte plus one.
-struct SHA { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.A & cpu.X; } };
-struct SHX { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.X; } };
-struct SHY { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.Y; } };
+struct SHA {
+    static CPU_INLINE uint8_t value(Core &cpu) { return cpu.A & cpu.X; }
+};
+struct SHX {
+    static CPU_INLINE uint8_t value(Core &cpu) { return cpu.X; }
+};
+struct SHY {
+    static CPU_INLINE uint8_t value(Core &cpu) { return cpu.Y; }
+};
 struct TAS {
     static CPU_INLINE uint8_t value(Core &cpu) {
         cpu.S = cpu.A & cpu.X;
@@ -306,12 +352,16 @@ struct TRB {
 template <int bit>
 struct RMB {
     template <class Chip>
-    static CPU_INLINE uint8_t modify(Core &, uint8_t v) { return v & uint8_t(~(1 << bit)); }
+    static CPU_INLINE uint8_t modify(Core &, uint8_t v) {
+        return v & uint8_t(~(1 << bit));
+    }
 };
 template <int bit>
 struct SMB {
     template <class Chip>
-    static CPU_INLINE uint8_t modify(Core &, uint8_t v) { return v | uint8_t(1 << bit); }
+    static CPU_INLINE uint8_t modify(Core &, uint8_t v) {
+        return v | uint8_t(1 << bit);
+    }
 };
 
 // Undocumented NMOS combinations: a shift or step of memory, then an
@@ -367,8 +417,12 @@ struct ISC {
 
 // ---- Implied operations ----------------------------------------------------
 
-struct CLC { static CPU_INLINE void apply(Core &cpu) { cpu.C = false; } };
-struct SEC { static CPU_INLINE void apply(Core &cpu) { cpu.C = true; } };
+struct CLC {
+    static CPU_INLINE void apply(Core &cpu) { cpu.C = false; }
+};
+struct SEC {
+    static CPU_INLINE void apply(Core &cpu) { cpu.C = true; }
+};
 // Both chips poll IRQ before CLI, SEI or PLP changes I: with IRQ asserted,
 // the poll at the end of the instruction still sees the old I, so an IRQ
 // waiting for CLI comes one instruction later, and one arriving with SEI is
@@ -392,29 +446,93 @@ struct SEI {
         cpu.I = true;
     }
 };
-struct CLD { static CPU_INLINE void apply(Core &cpu) { cpu.D = false; } };
-struct SED { static CPU_INLINE void apply(Core &cpu) { cpu.D = true; } };
-struct CLV { static CPU_INLINE void apply(Core &cpu) { cpu.V = false; } };
-struct TAX { static CPU_INLINE void apply(Core &cpu) { cpu.X = cpu.A; cpu.set_nz(cpu.X); } };
-struct TAY { static CPU_INLINE void apply(Core &cpu) { cpu.Y = cpu.A; cpu.set_nz(cpu.Y); } };
-struct TXA { static CPU_INLINE void apply(Core &cpu) { cpu.A = cpu.X; cpu.set_nz(cpu.A); } };
-struct TYA { static CPU_INLINE void apply(Core &cpu) { cpu.A = cpu.Y; cpu.set_nz(cpu.A); } };
-struct TSX { static CPU_INLINE void apply(Core &cpu) { cpu.X = cpu.S; cpu.set_nz(cpu.X); } };
-struct TXS { static CPU_INLINE void apply(Core &cpu) { cpu.S = cpu.X; } };
-struct INX { static CPU_INLINE void apply(Core &cpu) { cpu.set_nz(++cpu.X); } };
-struct INY { static CPU_INLINE void apply(Core &cpu) { cpu.set_nz(++cpu.Y); } };
-struct DEX { static CPU_INLINE void apply(Core &cpu) { cpu.set_nz(--cpu.X); } };
-struct DEY { static CPU_INLINE void apply(Core &cpu) { cpu.set_nz(--cpu.Y); } };
+struct CLD {
+    static CPU_INLINE void apply(Core &cpu) { cpu.D = false; }
+};
+struct SED {
+    static CPU_INLINE void apply(Core &cpu) { cpu.D = true; }
+};
+struct CLV {
+    static CPU_INLINE void apply(Core &cpu) { cpu.V = false; }
+};
+struct TAX {
+    static CPU_INLINE void apply(Core &cpu) {
+        cpu.X = cpu.A;
+        cpu.set_nz(cpu.X);
+    }
+};
+struct TAY {
+    static CPU_INLINE void apply(Core &cpu) {
+        cpu.Y = cpu.A;
+        cpu.set_nz(cpu.Y);
+    }
+};
+struct TXA {
+    static CPU_INLINE void apply(Core &cpu) {
+        cpu.A = cpu.X;
+        cpu.set_nz(cpu.A);
+    }
+};
+struct TYA {
+    static CPU_INLINE void apply(Core &cpu) {
+        cpu.A = cpu.Y;
+        cpu.set_nz(cpu.A);
+    }
+};
+struct TSX {
+    static CPU_INLINE void apply(Core &cpu) {
+        cpu.X = cpu.S;
+        cpu.set_nz(cpu.X);
+    }
+};
+struct TXS {
+    static CPU_INLINE void apply(Core &cpu) { cpu.S = cpu.X; }
+};
+struct INX {
+    static CPU_INLINE void apply(Core &cpu) { cpu.set_nz(++cpu.X); }
+};
+struct INY {
+    static CPU_INLINE void apply(Core &cpu) { cpu.set_nz(++cpu.Y); }
+};
+struct DEX {
+    static CPU_INLINE void apply(Core &cpu) { cpu.set_nz(--cpu.X); }
+};
+struct DEY {
+    static CPU_INLINE void apply(Core &cpu) { cpu.set_nz(--cpu.Y); }
+};
 
 // ---- Stack operations ------------------------------------------------------
 
-struct PHA { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.A; } };
-struct PHX { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.X; } };
-struct PHY { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.Y; } };
-struct PHP { static CPU_INLINE uint8_t value(Core &cpu) { return cpu.packed_p(true); } };
-struct PLA { static CPU_INLINE void pull(Core &cpu, uint8_t v) { cpu.A = v; cpu.set_nz(v); } };
-struct PLX { static CPU_INLINE void pull(Core &cpu, uint8_t v) { cpu.X = v; cpu.set_nz(v); } };
-struct PLY { static CPU_INLINE void pull(Core &cpu, uint8_t v) { cpu.Y = v; cpu.set_nz(v); } };
+struct PHA {
+    static CPU_INLINE uint8_t value(Core &cpu) { return cpu.A; }
+};
+struct PHX {
+    static CPU_INLINE uint8_t value(Core &cpu) { return cpu.X; }
+};
+struct PHY {
+    static CPU_INLINE uint8_t value(Core &cpu) { return cpu.Y; }
+};
+struct PHP {
+    static CPU_INLINE uint8_t value(Core &cpu) { return cpu.packed_p(true); }
+};
+struct PLA {
+    static CPU_INLINE void pull(Core &cpu, uint8_t v) {
+        cpu.A = v;
+        cpu.set_nz(v);
+    }
+};
+struct PLX {
+    static CPU_INLINE void pull(Core &cpu, uint8_t v) {
+        cpu.X = v;
+        cpu.set_nz(v);
+    }
+};
+struct PLY {
+    static CPU_INLINE void pull(Core &cpu, uint8_t v) {
+        cpu.Y = v;
+        cpu.set_nz(v);
+    }
+};
 struct PLP {
     static CPU_INLINE void pull(Core &cpu, uint8_t v) {
         poll_with_old_i(cpu);
@@ -424,15 +542,33 @@ struct PLP {
 
 // ---- Branch conditions -----------------------------------------------------
 
-struct BPL { static CPU_INLINE bool taken(const Core &cpu) { return !cpu.N(); } };
-struct BMI { static CPU_INLINE bool taken(const Core &cpu) { return cpu.N(); } };
-struct BVC { static CPU_INLINE bool taken(const Core &cpu) { return !cpu.V; } };
-struct BVS { static CPU_INLINE bool taken(const Core &cpu) { return cpu.V; } };
-struct BCC { static CPU_INLINE bool taken(const Core &cpu) { return !cpu.C; } };
-struct BCS { static CPU_INLINE bool taken(const Core &cpu) { return cpu.C; } };
-struct BNE { static CPU_INLINE bool taken(const Core &cpu) { return !cpu.Z(); } };
-struct BEQ { static CPU_INLINE bool taken(const Core &cpu) { return cpu.Z(); } };
-struct BRA { static CPU_INLINE bool taken(const Core &) { return true; } };
+struct BPL {
+    static CPU_INLINE bool taken(const Core &cpu) { return !cpu.N(); }
+};
+struct BMI {
+    static CPU_INLINE bool taken(const Core &cpu) { return cpu.N(); }
+};
+struct BVC {
+    static CPU_INLINE bool taken(const Core &cpu) { return !cpu.V; }
+};
+struct BVS {
+    static CPU_INLINE bool taken(const Core &cpu) { return cpu.V; }
+};
+struct BCC {
+    static CPU_INLINE bool taken(const Core &cpu) { return !cpu.C; }
+};
+struct BCS {
+    static CPU_INLINE bool taken(const Core &cpu) { return cpu.C; }
+};
+struct BNE {
+    static CPU_INLINE bool taken(const Core &cpu) { return !cpu.Z(); }
+};
+struct BEQ {
+    static CPU_INLINE bool taken(const Core &cpu) { return cpu.Z(); }
+};
+struct BRA {
+    static CPU_INLINE bool taken(const Core &) { return true; }
+};
 // BBRn and BBSn test one bit of a zero-page byte.
 template <int bit, bool set>
 struct BitTest {
@@ -442,4 +578,4 @@ struct BitTest {
 // Placeholder for table lines whose shape needs no operation.
 struct None {};
 
-} // namespace cpu
+}  // namespace cpu

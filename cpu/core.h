@@ -34,24 +34,30 @@ struct Registers {
 
 // Status register bits.
 enum : uint8_t {
-    FLAG_C = 0x01, FLAG_Z = 0x02, FLAG_I = 0x04, FLAG_D = 0x08,
-    FLAG_B = 0x10, FLAG_UNUSED = 0x20, FLAG_V = 0x40, FLAG_N = 0x80,
+    FLAG_C = 0x01,
+    FLAG_Z = 0x02,
+    FLAG_I = 0x04,
+    FLAG_D = 0x08,
+    FLAG_B = 0x10,
+    FLAG_UNUSED = 0x20,
+    FLAG_V = 0x40,
+    FLAG_N = 0x80,
 };
 
 // The one static record of a processor module.
 struct CpuState {
     Registers regs;
-    uint64_t cycles;   // every cycle since cpuinit
-    uint64_t deadline; // the next multiple of rate at which hostloop is due
+    uint64_t cycles;    // every cycle since cpuinit
+    uint64_t deadline;  // the next multiple of rate at which hostloop is due
     // The instruction loop leaves its fast path once cycles reach this: the
     // deadline, or 0 when something needs a look between instructions (an
     // interrupt line, a halted chip). Kept in the record, not the loop, so
     // that a device raising a line in the middle of an instruction is seen.
     uint64_t limit;
     uint32_t rate;
-    bool irq_line;    // IRQ held asserted by some device
-    bool nmi_line;    // NMI held asserted
-    bool nmi_pending; // a release-to-assert edge of NMI not yet taken
+    bool irq_line;     // IRQ held asserted by some device
+    bool nmi_line;     // NMI held asserted
+    bool nmi_pending;  // a release-to-assert edge of NMI not yet taken
     // The I flag the next interrupt poll sees, when CLI, SEI or PLP has just
     // changed it (-1: the poll sees I as it stands). The chip polls before
     // those instructions change I, so their effect on IRQ comes one
@@ -166,4 +172,4 @@ CPU_INLINE void store_core(CpuState &state, const Core &cpu) {
     state.cycles = cpu.cycles;
 }
 
-} // namespace cpu
+}  // namespace cpu

@@ -62,11 +62,9 @@ template <class Chip>
 bool poll_interrupts(CpuState &state) {
     const bool masked = state.poll_i >= 0 ? state.poll_i != 0 : state.regs.I;
     state.poll_i = -1;
-    if (state.regs.halted)
-        return false;
+    if (state.regs.halted) return false;
     if (state.regs.waiting) {
-        if (!state.nmi_pending && !state.irq_line)
-            return false;
+        if (!state.nmi_pending && !state.irq_line) return false;
         state.regs.waiting = false;
     }
     uint16_t vector;
@@ -87,8 +85,7 @@ bool poll_interrupts(CpuState &state) {
 // The two input lines, as the host drives them: nonzero asserts.
 inline void set_irq_line(CpuState &state, int level) {
     state.irq_line = level != 0;
-    if (state.irq_line)
-        state.limit = 0;
+    if (state.irq_line) state.limit = 0;
 }
 
 inline void set_nmi_line(CpuState &state, int level) {
@@ -100,4 +97,4 @@ inline void set_nmi_line(CpuState &state, int level) {
     state.nmi_line = asserted;
 }
 
-} // namespace cpu
+}  // namespace cpu

@@ -32,10 +32,8 @@ int between_instructions(CpuState &state) {
         }
         while (poll_interrupts<Chip>(state)) {
         }
-        if (!state.regs.halted && !state.regs.waiting)
-            break;
-        if (state.cycles < state.deadline)
-            state.cycles = state.deadline;
+        if (!state.regs.halted && !state.regs.waiting) break;
+        if (state.cycles < state.deadline) state.cycles = state.deadline;
     }
     state.limit = needs_attention(state) ? 0 : state.deadline;
     return 0;
@@ -69,26 +67,25 @@ int run() {
 #define DISPATCH(opcode) goto *dispatch[opcode]
 #else
     uint8_t opcode;
-#define DISPATCH(next)  \
-    do {                \
-        opcode = next;  \
-        goto decode;    \
+#define DISPATCH(next) \
+    do {               \
+        opcode = next; \
+        goto decode;   \
     } while (0)
 #endif
 
-#define NEXT_INSTRUCTION                                \
-    do {                                                \
-        if (cpu.cycles >= state.limit) [[unlikely]]     \
-            goto slow_path;                             \
-        DISPATCH(cpu.fetch());                          \
+#define NEXT_INSTRUCTION                            \
+    do {                                            \
+        if (cpu.cycles >= state.limit) [[unlikely]] \
+            goto slow_path;                         \
+        DISPATCH(cpu.fetch());                      \
     } while (0)
 
-    goto boundary; // the first poll and the first instruction fetch
+    goto boundary;  // the first poll and the first instruction fetch
 slow_path:
     store_core(state, cpu);
 boundary:
-    if (between_instructions<Chip>(state) != 0)
-        return 0;
+    if (between_instructions<Chip>(state) != 0) return 0;
     cpu = load_core(state);
     DISPATCH(cpu.fetch());
 
@@ -103,10 +100,9 @@ decode:
     }
 #endif
 
-#define OP(code, shape, mode, ...)           \
-    op_##code:                               \
-        shape<Chip, mode, __VA_ARGS__>(cpu); \
-        NEXT_INSTRUCTION;
+#define OP(code, shape, mode, ...)                   \
+    op_##code : shape<Chip, mode, __VA_ARGS__>(cpu); \
+    NEXT_INSTRUCTION;
 #include CPU_DECODE_TABLE
 #undef OP
 #undef NEXT_INSTRUCTION
@@ -157,72 +153,96 @@ inline void set_p(CpuState &state, int value) {
     state.limit = 0;
 }
 
-} // namespace cpu
+}  // namespace cpu
 
 // Defines the exports of a processor module, each named
 // <prefix>_<operation>, over the module's one static record: the eighteen
 // operations every processor has, then the interrupt inputs and the state.
 // Each is declared from the interface's function type first, so a definition
 // that strays from it does not compile.
-#define TESSARY_CPU_EXPORTS(prefix, Chip, state)                                              \
-    TESSARY_CPU_EXPORT(prefix, cpuinit);                                                      \
+#define TESSARY_CPU_EXPORTS(prefix, Chip, state)                                                  \
+    TESSARY_CPU_EXPORT(prefix, cpuinit);                                                          \
     TESSARY_EXPORT int prefix##_cpuinit(tessary_memwrite_fn memwrite, tessary_memread_fn memread, \
-                                        tessary_hostloop_fn hostloop) {                       \
-        cpu::init(state, memwrite, memread, hostloop);                                        \
-        return TESSARY_OK;                                                                    \
-    }                                                                                         \
-    TESSARY_CPU_EXPORT(prefix, cpureset);                                                     \
-    TESSARY_EXPORT int prefix##_cpureset(void) {                                              \
-        cpu::reset<Chip>(state);                                                              \
-        return TESSARY_OK;                                                                    \
-    }                                                                                         \
-    TESSARY_CPU_EXPORT(prefix, cpurun);                                                       \
-    TESSARY_EXPORT int prefix##_cpurun(void) { return cpu::run<Chip, state>(); }              \
-    TESSARY_CPU_EXPORT(prefix, cpusetrate);                                                   \
-    TESSARY_EXPORT int prefix##_cpusetrate(int rate) {                                        \
-        cpu::set_rate(state, rate);                                                           \
-        return TESSARY_OK;                                                                    \
-    }                                                                                         \
-    TESSARY_CPU_EXPORT(prefix, cpugetrate);                                                   \
-    TESSARY_EXPORT int prefix##_cpugetrate(void) { return int(state.rate); }                  \
-    TESSARY_CPU_EXPORT(prefix, cpugetcycles);                                                 \
-    TESSARY_EXPORT uint32_t prefix##_cpugetcycles(void) { return uint32_t(state.cycles); }    \
-    TESSARY_CPU_EXPORT(prefix, cpuseta);                                                      \
-    TESSARY_EXPORT int prefix##_cpuseta(int value) { state.regs.A = uint8_t(value); return 0; } \
-    TESSARY_CPU_EXPORT(prefix, cpusetx);                                                      \
-    TESSARY_EXPORT int prefix##_cpusetx(int value) { state.regs.X = uint8_t(value); return 0; } \
-    TESSARY_CPU_EXPORT(prefix, cpusety);                                                      \
-    TESSARY_EXPORT int prefix##_cpusety(int value) { state.regs.Y = uint8_t(value); return 0; } \
-    TESSARY_CPU_EXPORT(prefix, cpusets);                                                      \
-    TESSARY_EXPORT int prefix##_cpusets(int value) { state.regs.S = uint8_t(value); return 0; } \
-    TESSARY_CPU_EXPORT(prefix, cpusetp);                                                      \
-    TESSARY_EXPORT int prefix##_cpusetp(int value) { cpu::set_p(state, value); return 0; }    \
-    TESSARY_CPU_EXPORT(prefix, cpusetpc);                                                     \
-    TESSARY_EXPORT int prefix##_cpusetpc(int value) { state.regs.PC = uint16_t(value); return 0; } \
-    TESSARY_CPU_EXPORT(prefix, cpugeta);                                                      \
-    TESSARY_EXPORT int prefix##_cpugeta(void) { return state.regs.A; }                        \
-    TESSARY_CPU_EXPORT(prefix, cpugetx);                                                      \
-    TESSARY_EXPORT int prefix##_cpugetx(void) { return state.regs.X; }                        \
-    TESSARY_CPU_EXPORT(prefix, cpugety);                                                      \
-    TESSARY_EXPORT int prefix##_cpugety(void) { return state.regs.Y; }                        \
-    TESSARY_CPU_EXPORT(prefix, cpugets);                                                      \
-    TESSARY_EXPORT int prefix##_cpugets(void) { return state.regs.S; }                        \
-    TESSARY_CPU_EXPORT(prefix, cpugetp);                                                      \
-    TESSARY_EXPORT int prefix##_cpugetp(void) { return cpu::get_p(state); }                   \
-    TESSARY_CPU_EXPORT(prefix, cpugetpc);                                                     \
-    TESSARY_EXPORT int prefix##_cpugetpc(void) { return state.regs.PC; }                      \
-    TESSARY_CPU_EXPORT(prefix, cpuirq);                                                       \
-    TESSARY_EXPORT int prefix##_cpuirq(int level) { cpu::set_irq_line(state, level); return 0; } \
-    TESSARY_CPU_EXPORT(prefix, cpunmi);                                                       \
-    TESSARY_EXPORT int prefix##_cpunmi(int level) { cpu::set_nmi_line(state, level); return 0; } \
-    TESSARY_CPU_EXPORT(prefix, statesize);                                                    \
-    TESSARY_EXPORT int prefix##_statesize(void) { return cpu::STATE_SIZE; }                   \
-    TESSARY_CPU_EXPORT(prefix, statesave);                                                    \
-    TESSARY_EXPORT int prefix##_statesave(uint8_t *buffer, int size) {                        \
-        return cpu::save_state<Chip>(state, buffer, size);                                    \
-    }                                                                                         \
-    TESSARY_CPU_EXPORT(prefix, stateload);                                                    \
-    TESSARY_EXPORT int prefix##_stateload(const uint8_t *buffer, int size) {                  \
-        return cpu::load_state<Chip>(state, buffer, size);                                    \
-    }                                                                                         \
+                                        tessary_hostloop_fn hostloop) {                           \
+        cpu::init(state, memwrite, memread, hostloop);                                            \
+        return TESSARY_OK;                                                                        \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, cpureset);                                                         \
+    TESSARY_EXPORT int prefix##_cpureset(void) {                                                  \
+        cpu::reset<Chip>(state);                                                                  \
+        return TESSARY_OK;                                                                        \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, cpurun);                                                           \
+    TESSARY_EXPORT int prefix##_cpurun(void) { return cpu::run<Chip, state>(); }                  \
+    TESSARY_CPU_EXPORT(prefix, cpusetrate);                                                       \
+    TESSARY_EXPORT int prefix##_cpusetrate(int rate) {                                            \
+        cpu::set_rate(state, rate);                                                               \
+        return TESSARY_OK;                                                                        \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, cpugetrate);                                                       \
+    TESSARY_EXPORT int prefix##_cpugetrate(void) { return int(state.rate); }                      \
+    TESSARY_CPU_EXPORT(prefix, cpugetcycles);                                                     \
+    TESSARY_EXPORT uint32_t prefix##_cpugetcycles(void) { return uint32_t(state.cycles); }        \
+    TESSARY_CPU_EXPORT(prefix, cpuseta);                                                          \
+    TESSARY_EXPORT int prefix##_cpuseta(int value) {                                              \
+        state.regs.A = uint8_t(value);                                                            \
+        return 0;                                                                                 \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, cpusetx);                                                          \
+    TESSARY_EXPORT int prefix##_cpusetx(int value) {                                              \
+        state.regs.X = uint8_t(value);                                                            \
+        return 0;                                                                                 \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, cpusety);                                                          \
+    TESSARY_EXPORT int prefix##_cpusety(int value) {                                              \
+        state.regs.Y = uint8_t(value);                                                            \
+        return 0;                                                                                 \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, cpusets);                                                          \
+    TESSARY_EXPORT int prefix##_cpusets(int value) {                                              \
+        state.regs.S = uint8_t(value);                                                            \
+        return 0;                                                                                 \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, cpusetp);                                                          \
+    TESSARY_EXPORT int prefix##_cpusetp(int value) {                                              \
+        cpu::set_p(state, value);                                                                 \
+        return 0;                                                                                 \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, cpusetpc);                                                         \
+    TESSARY_EXPORT int prefix##_cpusetpc(int value) {                                             \
+        state.regs.PC = uint16_t(value);                                                          \
+        return 0;                                                                                 \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, cpugeta);                                                          \
+    TESSARY_EXPORT int prefix##_cpugeta(void) { return state.regs.A; }                            \
+    TESSARY_CPU_EXPORT(prefix, cpugetx);                                                          \
+    TESSARY_EXPORT int prefix##_cpugetx(void) { return state.regs.X; }                            \
+    TESSARY_CPU_EXPORT(prefix, cpugety);                                                          \
+    TESSARY_EXPORT int prefix##_cpugety(void) { return state.regs.Y; }                            \
+    TESSARY_CPU_EXPORT(prefix, cpugets);                                                          \
+    TESSARY_EXPORT int prefix##_cpugets(void) { return state.regs.S; }                            \
+    TESSARY_CPU_EXPORT(prefix, cpugetp);                                                          \
+    TESSARY_EXPORT int prefix##_cpugetp(void) { return cpu::get_p(state); }                       \
+    TESSARY_CPU_EXPORT(prefix, cpugetpc);                                                         \
+    TESSARY_EXPORT int prefix##_cpugetpc(void) { return state.regs.PC; }                          \
+    TESSARY_CPU_EXPORT(prefix, cpuirq);                                                           \
+    TESSARY_EXPORT int prefix##_cpuirq(int level) {                                               \
+        cpu::set_irq_line(state, level);                                                          \
+        return 0;                                                                                 \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, cpunmi);                                                           \
+    TESSARY_EXPORT int prefix##_cpunmi(int level) {                                               \
+        cpu::set_nmi_line(state, level);                                                          \
+        return 0;                                                                                 \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, statesize);                                                        \
+    TESSARY_EXPORT int prefix##_statesize(void) { return cpu::STATE_SIZE; }                       \
+    TESSARY_CPU_EXPORT(prefix, statesave);                                                        \
+    TESSARY_EXPORT int prefix##_statesave(uint8_t *buffer, int size) {                            \
+        return cpu::save_state<Chip>(state, buffer, size);                                        \
+    }                                                                                             \
+    TESSARY_CPU_EXPORT(prefix, stateload);                                                        \
+    TESSARY_EXPORT int prefix##_stateload(const uint8_t *buffer, int size) {                      \
+        return cpu::load_state<Chip>(state, buffer, size);                                        \
+    }                                                                                             \
     static_assert(std::is_same_v<decltype(state), cpu::CpuState>, "one processor record")

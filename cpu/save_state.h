@@ -27,23 +27,20 @@ constexpr uint8_t state_chip_tag = Chip::cmos ? 'C' : 'N';
 namespace saved {
 
 inline void put(uint8_t *at, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        at[i] = uint8_t(value >> (8 * i));
+    for (int i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
 }
 
 inline uint64_t get(const uint8_t *at, int bytes) {
     uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= uint64_t(at[i]) << (8 * i);
+    for (int i = 0; i < bytes; ++i) value |= uint64_t(at[i]) << (8 * i);
     return value;
 }
 
-} // namespace saved
+}  // namespace saved
 
 template <class Chip>
 int save_state(const CpuState &state, uint8_t *buffer, int size) {
-    if (!buffer || size != STATE_SIZE)
-        return TESSARY_FAIL;
+    if (!buffer || size != STATE_SIZE) return TESSARY_FAIL;
     using saved::put;
     const Registers &regs = state.regs;
     buffer[0] = 'T';
@@ -77,8 +74,7 @@ int save_state(const CpuState &state, uint8_t *buffer, int size) {
 template <class Chip>
 int load_state(CpuState &state, const uint8_t *buffer, int size) {
     using saved::get;
-    if (!buffer || size != STATE_SIZE)
-        return TESSARY_FAIL;
+    if (!buffer || size != STATE_SIZE) return TESSARY_FAIL;
     if (buffer[0] != 'T' || buffer[1] != '6' || buffer[2] != '5' ||
         buffer[3] != state_chip_tag<Chip> || get(buffer + 4, 2) != STATE_VERSION ||
         get(buffer + 6, 2) != STATE_SIZE)
@@ -113,4 +109,4 @@ int load_state(CpuState &state, const uint8_t *buffer, int size) {
     return TESSARY_OK;
 }
 
-} // namespace cpu
+}  // namespace cpu

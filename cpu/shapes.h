@@ -90,8 +90,7 @@ CPU_INLINE void take_branch(Core &cpu, uint8_t offset) {
 template <class Chip, class Mode, class Cond>
 CPU_INLINE void Branch(Core &cpu) {
     const uint8_t offset = cpu.fetch();
-    if (Cond::taken(cpu))
-        take_branch<Chip>(cpu, offset);
+    if (Cond::taken(cpu)) take_branch<Chip>(cpu, offset);
 }
 
 // BBRn/BBSn $zp,target (65C02): read the byte, an idle cycle re-reading it,
@@ -102,8 +101,7 @@ CPU_INLINE void BitBranch(Core &cpu) {
     const uint8_t value = cpu.read(pointer);
     cpu.read(pointer);
     const uint8_t offset = cpu.fetch();
-    if (Cond::taken(value))
-        take_branch<Chip>(cpu, offset);
+    if (Cond::taken(value)) take_branch<Chip>(cpu, offset);
 }
 
 template <class Chip, class Mode, class Op>
@@ -139,8 +137,7 @@ CPU_INLINE void ReturnFromInterrupt(Core &cpu) {
     const uint8_t low = cpu.pull();
     cpu.PC = uint16_t(low | cpu.pull() << 8);
     // Unlike CLI and PLP, RTI's I counts at once for the poll that ends it.
-    if (cpu.state->irq_line && !cpu.I)
-        cpu.state->limit = 0;
+    if (cpu.state->irq_line && !cpu.I) cpu.state->limit = 0;
 }
 
 // BRK skips its signature byte and enters its handler as an interrupt does,
@@ -169,8 +166,7 @@ CPU_INLINE void StoreHigh(Core &cpu) {
     }
     uint16_t address = index_address<Chip, Access::write>(cpu, base, index, 0);
     const uint8_t value = Op::value(cpu) & uint8_t((base >> 8) + 1);
-    if ((address ^ base) & 0xFF00)
-        address = uint16_t(value << 8 | (address & 0x00FF));
+    if ((address ^ base) & 0xFF00) address = uint16_t(value << 8 | (address & 0x00FF));
     cpu.write(address, value);
 }
 
@@ -184,8 +180,7 @@ template <class Chip, class Mode, class Op>
 CPU_INLINE void SkipEightCycles(Core &cpu) {
     const uint8_t low = cpu.fetch();
     cpu.fetch();
-    for (int i = 0; i < 5; ++i)
-        cpu.read(uint16_t(0xFF00 | low));
+    for (int i = 0; i < 5; ++i) cpu.read(uint16_t(0xFF00 | low));
 }
 
 // The NMOS halting opcodes: the opcode and the next byte are read, then the
@@ -228,12 +223,11 @@ CPU_INLINE void reset_sequence(Core &cpu) {
         --cpu.S;
     }
     cpu.I = true;
-    if constexpr (Chip::cmos)
-        cpu.D = false;
+    if constexpr (Chip::cmos) cpu.D = false;
     cpu.halted = false;
     cpu.waiting = false;
     const uint8_t low = cpu.read(0xFFFC);
     cpu.PC = uint16_t(low | cpu.read(0xFFFD) << 8);
 }
 
-} // namespace cpu
+}  // namespace cpu

@@ -20,10 +20,12 @@ namespace {
 
 using namespace spindle;
 
-constexpr const char *kNames[8] = {"a.dsk", "a.do", "a.po", "a.nib", "a.woz", "a.2mg", "a.2img", "image"};
+constexpr const char *kNames[8] = {"a.dsk", "a.do",  "a.po",   "a.nib",
+                                   "a.woz", "a.2mg", "a.2img", "image"};
 constexpr std::size_t kSizes[8] = {
-    35 * kSectorTrackBytes, 40 * kSectorTrackBytes, 35 * kNibbleTrackBytes, 40 * kNibbleTrackBytes,
-    36 * kSectorTrackBytes, 35 * kSectorTrackBytes + 1, kLargestImage, kLargestImage + 1,
+    35 * kSectorTrackBytes, 40 * kSectorTrackBytes, 35 * kNibbleTrackBytes,
+    40 * kNibbleTrackBytes, 36 * kSectorTrackBytes, 35 * kSectorTrackBytes + 1,
+    kLargestImage,          kLargestImage + 1,
 };
 
 [[noreturn]] void fail(const char *what, const char *name) {
@@ -39,17 +41,22 @@ void check_refusal(const Refusal &why, const char *name) {
         if (static_cast<unsigned char>(*c) < 0x20) fail("the reason is not one line of text", name);
 }
 
-bool inside(uint64_t offset, uint64_t length, std::size_t size) { return offset <= size && length <= size - offset; }
+bool inside(uint64_t offset, uint64_t length, std::size_t size) {
+    return offset <= size && length <= size - offset;
+}
 
 void check_layout(const ImageLayout &layout, std::size_t size, const char *name) {
     switch (layout.kind) {
     case ImageKind::Sectors:
     case ImageKind::Nibbles: {
-        uint32_t track_bytes = layout.kind == ImageKind::Sectors ? kSectorTrackBytes : kNibbleTrackBytes;
-        if (layout.tracks < kFewestTracks || layout.tracks > kMostTracks) fail("a track count out of range", name);
+        uint32_t track_bytes =
+            layout.kind == ImageKind::Sectors ? kSectorTrackBytes : kNibbleTrackBytes;
+        if (layout.tracks < kFewestTracks || layout.tracks > kMostTracks)
+            fail("a track count out of range", name);
         if (layout.data_length != static_cast<uint64_t>(layout.tracks) * track_bytes)
             fail("the data length is not the tracks' bytes", name);
-        if (!inside(layout.data_offset, layout.data_length, size)) fail("the tracks run past the file", name);
+        if (!inside(layout.data_offset, layout.data_length, size))
+            fail("the tracks run past the file", name);
         if (layout.kind == ImageKind::Sectors)
             for (int track = 0; track < layout.tracks; ++track)
                 for (int sector = 0; sector < kImageSectors; ++sector)
@@ -58,7 +65,8 @@ void check_layout(const ImageLayout &layout, std::size_t size, const char *name)
         break;
     }
     case ImageKind::Bits:
-        if (layout.woz_version != 1 && layout.woz_version != 2) fail("an unknown WOZ version", name);
+        if (layout.woz_version != 1 && layout.woz_version != 2)
+            fail("an unknown WOZ version", name);
         if (layout.bit_timing == 0) fail("a bit cell of no time", name);
         for (int q = 0; q < kQuarterTracks; ++q) {
             int index = layout.quarter_track[q];
@@ -70,8 +78,7 @@ void check_layout(const ImageLayout &layout, std::size_t size, const char *name)
                 fail("a bit stream runs past the file", name);
         }
         break;
-    default:
-        fail("an unknown image kind", name);
+    default: fail("an unknown image kind", name);
     }
 }
 

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const char *name = data[0] & 1 ? "disk.2mg" : "disk.hdv";
     const uint8_t *bytes = data + 1;
     int64_t file_size = static_cast<int64_t>(size - 1);
-    if (ftruncate(g_file, 0) != 0 || pwrite(g_file, bytes, size - 1, 0) != file_size) fail("the memory file");
+    if (ftruncate(g_file, 0) != 0 || pwrite(g_file, bytes, size - 1, 0) != file_size)
+        fail("the memory file");
 
     cistern::ImageLayout layout;
     std::memset(&layout, 0xA5, sizeof layout);

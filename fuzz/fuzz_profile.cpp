@@ -51,14 +51,16 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 bool is_name(std::string_view s, std::string_view forbidden) {
     if (s.empty() || blank(s.front()) || blank(s.back())) return false;
     for (unsigned char c : s)
-        if (c < 0x20 || c >= 0x7F || forbidden.find(static_cast<char>(c)) != std::string_view::npos) return false;
+        if (c < 0x20 || c >= 0x7F || forbidden.find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
     return true;
 }
 
 bool is_value(std::string_view s) {
     if (s.size() > 255) return false;
     if (!s.empty() && (blank(s.front()) || blank(s.back()))) return false;
-    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) return false;
+    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
+        return false;
     for (char c : s)
         if (c == '\0' || c == '\r' || c == '\n') return false;
     return true;
@@ -73,8 +75,8 @@ bool take_line(std::string_view &rest, std::string_view &line) {
 }
 
 struct Line {
-    std::string_view text;  // without "\n" or "\r\n"
-    std::string_view whole; // with it
+    std::string_view text;   // without "\n" or "\r\n"
+    std::string_view whole;  // with it
 };
 
 std::vector<Line> lines_of(std::string_view s) {
@@ -125,7 +127,8 @@ std::string read_file(const std::string &path) {
 
 void write_file(const std::string &path, std::string_view content) {
     std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(content.data(), 1, content.size(), f) != content.size() || std::fclose(f) != 0) {
+    if (!f || std::fwrite(content.data(), 1, content.size(), f) != content.size() ||
+        std::fclose(f) != 0) {
         std::perror(path.c_str());
         std::abort();
     }
@@ -136,8 +139,9 @@ void write_file(const std::string &path, std::string_view content) {
     std::abort();
 }
 
-void check_unrelated_lines_kept(std::string_view before, std::string_view after, std::string_view section,
-                                std::string_view key, const std::string &new_line, bool removing) {
+void check_unrelated_lines_kept(std::string_view before, std::string_view after,
+                                std::string_view section, std::string_view key,
+                                const std::string &new_line, bool removing) {
     constexpr std::string_view kMark = "\xEF\xBB\xBF";
     bool marked = before.substr(0, 3) == kMark;
     if (marked != (after.substr(0, 3) == kMark)) fail("the byte-order mark changed");
@@ -147,11 +151,13 @@ void check_unrelated_lines_kept(std::string_view before, std::string_view after,
     }
     std::vector<Line> old_lines = lines_of(before), new_lines = lines_of(after);
     std::size_t head = 0;
-    while (head < old_lines.size() && head < new_lines.size() && old_lines[head].whole == new_lines[head].whole)
+    while (head < old_lines.size() && head < new_lines.size() &&
+           old_lines[head].whole == new_lines[head].whole)
         ++head;
     std::size_t tail = 0;
     while (tail < old_lines.size() - head && tail < new_lines.size() - head &&
-           old_lines[old_lines.size() - 1 - tail].whole == new_lines[new_lines.size() - 1 - tail].whole)
+           old_lines[old_lines.size() - 1 - tail].whole ==
+               new_lines[new_lines.size() - 1 - tail].whole)
         ++tail;
     std::size_t old_from = head, old_to = old_lines.size() - tail;
     std::size_t new_from = head, new_to = new_lines.size() - tail;
@@ -159,7 +165,8 @@ void check_unrelated_lines_kept(std::string_view before, std::string_view after,
     // A last line without an ending (or cut off after its CR) that only
     // gained one is no change.
     if (old_to - old_from == 1 && old_to == old_lines.size() && new_to > new_from &&
-        old_lines[old_from].whole.back() != '\n' && new_lines[new_from].text == old_lines[old_from].text) {
+        old_lines[old_from].whole.back() != '\n' &&
+        new_lines[new_from].text == old_lines[old_from].text) {
         ++old_from;
         ++new_from;
     }
@@ -170,7 +177,8 @@ void check_unrelated_lines_kept(std::string_view before, std::string_view after,
     std::string header = "[" + std::string(section) + "]";
     for (std::size_t i = new_from; i < new_to; ++i) {
         std::string_view text = new_lines[i].text;
-        if (text != new_line && text != header && !text.empty()) fail("a line other than the key's was added");
+        if (text != new_line && text != header && !text.empty())
+            fail("a line other than the key's was added");
     }
 }
 
@@ -194,7 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     std::string s(section), k(key), v(value);
     // A tight buffer: the reader cuts the value to fit and ends it.
     std::vector<char> small(1 + size % 8);
-    std::size_t got = profile_get_string(s.c_str(), k.c_str(), "", small.data(), small.size(), g_path.c_str());
+    std::size_t got =
+        profile_get_string(s.c_str(), k.c_str(), "", small.data(), small.size(), g_path.c_str());
     if (got >= small.size() || small[got] != '\0') fail("a value overran a small buffer");
 
     if (!profile_write_string(s.c_str(), k.c_str(), removing ? nullptr : v.c_str(), g_path.c_str()))
@@ -202,7 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
 
     char out[300];
     constexpr const char *kMissing = "\x01missing";
-    std::size_t n = profile_get_string(s.c_str(), k.c_str(), kMissing, out, sizeof out, g_path.c_str());
+    std::size_t n =
+        profile_get_string(s.c_str(), k.c_str(), kMissing, out, sizeof out, g_path.c_str());
     // A removed key may have a twin further down its section, which then reads.
     if (!removing && std::string(out, n) != v) fail("the value does not read back");
     check_unrelated_lines_kept(rest, read_file(g_path), section, key, k + "=" + v, removing);

@@ -28,7 +28,8 @@ namespace {
 }
 
 bool same(const TerminalKey &a, const TerminalKey &b) {
-    return a.character == b.character && a.virtual_key == b.virtual_key && a.modifiers == b.modifiers;
+    return a.character == b.character && a.virtual_key == b.virtual_key &&
+           a.modifiers == b.modifiers;
 }
 
 // Poisons the bytes array from `held` on; unpoisons it all when `held` is the capacity.
@@ -39,9 +40,12 @@ void guard(TerminalKeyDecoder &d, int held) {
 }
 
 void check_record(const TerminalKeyDecoder &d) {
-    if (d.byte_count < 0 || d.byte_count > TerminalKeyDecoder::kByteCapacity) fail("byte count out of range");
-    if (d.key_count < 0 || d.key_count > TerminalKeyDecoder::kKeyCapacity) fail("key count out of range");
-    if (d.key_first < 0 || d.key_first >= TerminalKeyDecoder::kKeyCapacity) fail("first key out of range");
+    if (d.byte_count < 0 || d.byte_count > TerminalKeyDecoder::kByteCapacity)
+        fail("byte count out of range");
+    if (d.key_count < 0 || d.key_count > TerminalKeyDecoder::kKeyCapacity)
+        fail("key count out of range");
+    if (d.key_first < 0 || d.key_first >= TerminalKeyDecoder::kKeyCapacity)
+        fail("first key out of range");
 }
 
 void take_keys(TerminalKeyDecoder &d, std::vector<TerminalKey> &keys) {
@@ -107,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         state ^= state << 5;
         return std::size_t{1} + state % 40;
     });
-    std::vector<TerminalKey> whole = decode(stream, size, [] { return std::size_t{TerminalKeyDecoder::kByteCapacity}; });
+    std::vector<TerminalKey> whole =
+        decode(stream, size, [] { return std::size_t{TerminalKeyDecoder::kByteCapacity}; });
 
     auto agree = [](const std::vector<TerminalKey> &a, const std::vector<TerminalKey> &b) {
         if (a.size() != b.size()) return false;
@@ -115,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
             if (!same(a[i], b[i])) return false;
         return true;
     };
-    if (!agree(one_by_one, whole) || !agree(cut, whole)) fail("the keys depend on where the reads ended");
+    if (!agree(one_by_one, whole) || !agree(cut, whole))
+        fail("the keys depend on where the reads ended");
     return 0;
 }

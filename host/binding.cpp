@@ -18,7 +18,8 @@ struct RequiredExport {
     std::size_t offset;
 };
 
-#define SLOT_EXPORT(field) {#field, offsetof(SlotEntry, field)}
+#define SLOT_EXPORT(field) \
+    { #field, offsetof(SlotEntry, field) }
 const RequiredExport kSlotExports[] = {
     SLOT_EXPORT(preload_name), SLOT_EXPORT(preload_size), SLOT_EXPORT(preload_ptr),
     SLOT_EXPORT(write16),      SLOT_EXPORT(write256),     SLOT_EXPORT(write2048),
@@ -29,40 +30,48 @@ const RequiredExport kSlotExports[] = {
 };
 #undef SLOT_EXPORT
 
-#define CONSOLE_EXPORT(field) {#field, offsetof(ConsoleBinding, field)}
+#define CONSOLE_EXPORT(field) \
+    { #field, offsetof(ConsoleBinding, field) }
 const RequiredExport kConsoleExports[] = {
-    CONSOLE_EXPORT(ttykey),    CONSOLE_EXPORT(ttywrite), CONSOLE_EXPORT(ttyiie),
-    CONSOLE_EXPORT(ttyout),    CONSOLE_EXPORT(ttyin),    CONSOLE_EXPORT(ttydeinit),
-    CONSOLE_EXPORT(ttyinit),   CONSOLE_EXPORT(ttyloop),
+    CONSOLE_EXPORT(ttykey),  CONSOLE_EXPORT(ttywrite), CONSOLE_EXPORT(ttyiie),
+    CONSOLE_EXPORT(ttyout),  CONSOLE_EXPORT(ttyin),    CONSOLE_EXPORT(ttydeinit),
+    CONSOLE_EXPORT(ttyinit), CONSOLE_EXPORT(ttyloop),
 };
 #undef CONSOLE_EXPORT
 
-#define CPU_EXPORT(field) {#field, offsetof(CpuBinding, field)}
+#define CPU_EXPORT(field) \
+    { #field, offsetof(CpuBinding, field) }
 const RequiredExport kCpuExports[] = {
-    CPU_EXPORT(cpureset),   CPU_EXPORT(cpurun),     CPU_EXPORT(cpuinit),
-    CPU_EXPORT(cpuseta),    CPU_EXPORT(cpusetx),    CPU_EXPORT(cpusety),
-    CPU_EXPORT(cpusets),    CPU_EXPORT(cpusetp),    CPU_EXPORT(cpusetpc),
-    CPU_EXPORT(cpusetrate), CPU_EXPORT(cpugeta),    CPU_EXPORT(cpugetx),
-    CPU_EXPORT(cpugety),    CPU_EXPORT(cpugets),    CPU_EXPORT(cpugetp),
-    CPU_EXPORT(cpugetpc),   CPU_EXPORT(cpugetrate), CPU_EXPORT(cpugetcycles),
+    CPU_EXPORT(cpureset),   CPU_EXPORT(cpurun),       CPU_EXPORT(cpuinit), CPU_EXPORT(cpuseta),
+    CPU_EXPORT(cpusetx),    CPU_EXPORT(cpusety),      CPU_EXPORT(cpusets), CPU_EXPORT(cpusetp),
+    CPU_EXPORT(cpusetpc),   CPU_EXPORT(cpusetrate),   CPU_EXPORT(cpugeta), CPU_EXPORT(cpugetx),
+    CPU_EXPORT(cpugety),    CPU_EXPORT(cpugets),      CPU_EXPORT(cpugetp), CPU_EXPORT(cpugetpc),
+    CPU_EXPORT(cpugetrate), CPU_EXPORT(cpugetcycles),
 };
 #undef CPU_EXPORT
 
 // Optional exports: looked up by the same names, left null when absent.
-#define EXTRAS_EXPORT(field) {#field, offsetof(ModuleExtras, field)}
+#define EXTRAS_EXPORT(field) \
+    { #field, offsetof(ModuleExtras, field) }
 const RequiredExport kExtrasExports[] = {
-    EXTRAS_EXPORT(statesize), EXTRAS_EXPORT(statesave), EXTRAS_EXPORT(stateload),
+    EXTRAS_EXPORT(statesize),
+    EXTRAS_EXPORT(statesave),
+    EXTRAS_EXPORT(stateload),
     EXTRAS_EXPORT(hostservices),
 };
 #undef EXTRAS_EXPORT
 
-#define SLOT_OPTIONAL(field) {#field, offsetof(SlotEntry, field)}
+#define SLOT_OPTIONAL(field) \
+    { #field, offsetof(SlotEntry, field) }
 const RequiredExport kSlotOptional[] = {
-    SLOT_OPTIONAL(drivestatus), SLOT_OPTIONAL(mount), SLOT_OPTIONAL(overrideranges),
+    SLOT_OPTIONAL(drivestatus),
+    SLOT_OPTIONAL(mount),
+    SLOT_OPTIONAL(overrideranges),
 };
 #undef SLOT_OPTIONAL
 
-#define CPU_OPTIONAL(field) {#field, offsetof(CpuBinding, field)}
+#define CPU_OPTIONAL(field) \
+    { #field, offsetof(CpuBinding, field) }
 const RequiredExport kCpuOptional[] = {CPU_OPTIONAL(cpuirq), CPU_OPTIONAL(cpunmi)};
 #undef CPU_OPTIONAL
 
@@ -105,7 +114,8 @@ bool find_module_data(void *handle, ModuleData &data) {
 // Looks up prefix_name; null when missing or when the name would not fit.
 void *find_prefixed(void *handle, const ModuleData &data, const char *bare_name) {
     char symbol[TESSARY_SYMBOL_NAME_MAX];
-    int length = std::snprintf(symbol, sizeof symbol, "%s_%s", text_or_empty(*data.pref), bare_name);
+    int length =
+        std::snprintf(symbol, sizeof symbol, "%s_%s", text_or_empty(*data.pref), bare_name);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof symbol) return nullptr;
     return dynload_symbol(handle, symbol);
 }
@@ -190,9 +200,9 @@ bool link_slot(const char *file_name, int slot) {
         bind_optional(handle, entry.data, kExtrasExports, &entry.extras);
         bind_optional(handle, entry.data, kSlotOptional, &entry);
         std::uint8_t *preload_buffer = *entry.preload_ptr;
-        bool preloaded = !preload_buffer ||
-                         loadexact(text_or_empty(*entry.preload_name), *entry.preload_size,
-                                   preload_buffer, false) == 0;
+        bool preloaded =
+            !preload_buffer || loadexact(text_or_empty(*entry.preload_name), *entry.preload_size,
+                                         preload_buffer, false) == 0;
         if (preloaded) {
             int result = entry.init();
             if (result == TESSARY_OK) {
@@ -229,7 +239,8 @@ BindResult bind_console(const char *file_name) {
 
 BindResult bind_cpu(const char *file_name) {
     BindResult result = bind_main_module(host.cpu, file_name, TESSARY_TYPE_CPU, "CPU", kCpuExports);
-    if (result == BindResult::Bound) bind_optional(host.cpu.handle, host.cpu.data, kCpuOptional, &host.cpu);
+    if (result == BindResult::Bound)
+        bind_optional(host.cpu.handle, host.cpu.data, kCpuOptional, &host.cpu);
     return result;
 }
 

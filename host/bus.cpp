@@ -34,8 +34,8 @@ inline void switch_language_card(int address) {
 // $C000-$C00F in IIe mode: even addresses clear a switch, odd ones set it.
 void write_iie_switch(int address) {
     MachineState &m = host.machine;
-    std::uint8_t *const switches[8] = {&m.store80,  &m.ramrd, &m.ramwrt, &m.intcxrom,
-                                       &m.altzp,    &m.slotc3rom, &m.col80, &m.altcharset};
+    std::uint8_t *const switches[8] = {&m.store80, &m.ramrd,     &m.ramwrt, &m.intcxrom,
+                                       &m.altzp,   &m.slotc3rom, &m.col80,  &m.altcharset};
     *switches[(address >> 1) & 7] = (address & 1) ? SWITCH_ON : SWITCH_OFF;
 }
 
@@ -90,16 +90,13 @@ int read_game_port_group(int address) {
     gameport_query_position();
     switch (address) {
     case 0xC061:
-    case 0xC069:
-        return push_button(0) | (IIe ? host.machine.open_apple : 0);
+    case 0xC069: return push_button(0) | (IIe ? host.machine.open_apple : 0);
     case 0xC062:
-    case 0xC06A:
-        return push_button(1) | (IIe ? host.machine.solid_apple : 0);
+    case 0xC06A: return push_button(1) | (IIe ? host.machine.solid_apple : 0);
     case 0xC064:
     case 0xC065:
     case 0xC06C:
-    case 0xC06D:
-        return pdlread(address & 0xFF);
+    case 0xC06D: return pdlread(address & 0xFF);
     default:
         if (in_range(address, 0xC030, 0xC03F) || in_range(address, 0xC050, 0xC05F))
             return host.console.ttyin(address & 0xFF);
@@ -188,7 +185,8 @@ template <bool IIe>
 int read_bus(int address) {
     address &= 0xFFFF;
     watch_disk_motor(address);
-    for (unsigned hooks = host.bus.override_hooks_by_page[address >> 8]; hooks; hooks &= hooks - 1) {
+    for (unsigned hooks = host.bus.override_hooks_by_page[address >> 8]; hooks;
+         hooks &= hooks - 1) {
         int result = host.bus.read_overrides[std::countr_zero(hooks)](address);
         if (static_cast<std::int16_t>(result) >= 0) return result;
     }
@@ -270,8 +268,10 @@ void write_bus(int address, int value) {
         }
     }
     watch_disk_motor(address);
-    for (unsigned hooks = host.bus.override_hooks_by_page[address >> 8]; hooks; hooks &= hooks - 1) {
-        if ((host.bus.write_overrides[std::countr_zero(hooks)](address, value) & 0xFFFF) == 0) return;
+    for (unsigned hooks = host.bus.override_hooks_by_page[address >> 8]; hooks;
+         hooks &= hooks - 1) {
+        if ((host.bus.write_overrides[std::countr_zero(hooks)](address, value) & 0xFFFF) == 0)
+            return;
     }
     const MachineState &m = host.machine;
     if (address < 0xC000) {
@@ -329,18 +329,14 @@ int peek_io_page(int address) {
     }
     switch (address) {
     case 0xC061:
-    case 0xC069:
-        return push_button(0) | (IIe ? host.machine.open_apple : 0);
+    case 0xC069: return push_button(0) | (IIe ? host.machine.open_apple : 0);
     case 0xC062:
-    case 0xC06A:
-        return push_button(1) | (IIe ? host.machine.solid_apple : 0);
+    case 0xC06A: return push_button(1) | (IIe ? host.machine.solid_apple : 0);
     case 0xC064:
     case 0xC065:
     case 0xC06C:
-    case 0xC06D:
-        return host.cpu.cpugetcycles ? pdlread(address & 0xFF) : 0;
-    default:
-        return 0;  // the speaker, the display switches, $C070 and the silent rest
+    case 0xC06D: return host.cpu.cpugetcycles ? pdlread(address & 0xFF) : 0;
+    default: return 0;  // the speaker, the display switches, $C070 and the silent rest
     }
 }
 
@@ -409,8 +405,10 @@ int memread(int address) {
 }
 
 void memwrite(int address, int value) {
-    if (host.bus.write) host.bus.write(address, value);
-    else memwrite_iiplus(address, value);
+    if (host.bus.write)
+        host.bus.write(address, value);
+    else
+        memwrite_iiplus(address, value);
 }
 
 void bus_prepare() {

@@ -25,8 +25,9 @@ std::string folder_of(const char *path) {
 void report_missing(const char *path) {
     char cwd[PATH_MAX];
     if (!std::strchr(path, '/') && !getcwd(cwd, sizeof cwd) && errno == ENOENT) {
-        report_error("The current folder no longer exists (deleted or moved away): start tessary "
-                     "in the folder that holds your tessary.ini\n");
+        report_error(
+            "The current folder no longer exists (deleted or moved away): start tessary "
+            "in the folder that holds your tessary.ini\n");
         return;
     }
     struct stat link;
@@ -37,10 +38,11 @@ void report_missing(const char *path) {
         report_error("%s is a symbolic link to %s, which does not exist\n", path, target);
         return;
     }
-    report_error("No tessary.ini in %s. To get a working one, run scripts/run in the Tessary "
-                 "source folder: it builds the machine and starts it in run/ with its own "
-                 "tessary.ini (README.md shows the file)\n",
-                 folder_of(path).c_str());
+    report_error(
+        "No tessary.ini in %s. To get a working one, run scripts/run in the Tessary "
+        "source folder: it builds the machine and starts it in run/ with its own "
+        "tessary.ini (README.md shows the file)\n",
+        folder_of(path).c_str());
 }
 
 }  // namespace
@@ -49,9 +51,12 @@ void config_file_report(const char *path) {
     struct stat info;
     if (stat(path, &info) != 0) {
         int error = errno;
-        if (error == ENOENT) report_missing(path);
-        else if (error == ELOOP) report_error("%s is a symbolic link that leads round in a loop\n", path);
-        else report_error("%s: %s\n", path, std::strerror(error));
+        if (error == ENOENT)
+            report_missing(path);
+        else if (error == ELOOP)
+            report_error("%s is a symbolic link that leads round in a loop\n", path);
+        else
+            report_error("%s: %s\n", path, std::strerror(error));
         return;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -59,9 +64,10 @@ void config_file_report(const char *path) {
         return;
     }
     if (!S_ISREG(info.st_mode)) {
-        report_error("%s is not a regular file (a FIFO, device or socket): the configuration is "
-                     "read only from a plain file\n",
-                     path);
+        report_error(
+            "%s is not a regular file (a FIFO, device or socket): the configuration is "
+            "read only from a plain file\n",
+            path);
         return;
     }
     int fd = open_regular_file(path, O_RDONLY, nullptr);

@@ -17,9 +17,10 @@ bool within_limit() {
     if (dma.depth < kDmaDepthLimit) return true;
     if (!dma.reported) {
         dma.reported = true;
-        report_error("Card memory transfers nested more than %d deep: deeper reads give $FF, "
-                     "writes are dropped\n",
-                     kDmaDepthLimit);
+        report_error(
+            "Card memory transfers nested more than %d deep: deeper reads give $FF, "
+            "writes are dropped\n",
+            kDmaDepthLimit);
     }
     return false;
 }

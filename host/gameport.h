@@ -15,7 +15,8 @@ void joyinit(const JoystickDriver *driver);
 // record stays as it is and no device is touched.
 inline void gameport_query_position() {
     GamePort &port = host.gameport;
-    if (port.joypresent && !port.console_owned) port.driver->get_position(port.joyid, &port.position);
+    if (port.joypresent && !port.console_owned)
+        port.driver->get_position(port.joyid, &port.position);
 }
 
 // The console's joystick (the paddles host service): positions 0-255, buttons

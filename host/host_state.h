@@ -103,13 +103,13 @@ struct PacingClock {
 struct StepState {
     std::uint16_t scanline;  // 0-261 within a frame
     bool tracing;
-    bool pacing_suspended;   // the slot 6 disk motor runs: no pacing
-    bool fast_forward;       // the console asked for fast-forward: no pacing
-    bool motor_acceleration; // lets $C0E9 suspend the pacing
+    bool pacing_suspended;           // the slot 6 disk motor runs: no pacing
+    bool fast_forward;               // the console asked for fast-forward: no pacing
+    bool motor_acceleration;         // lets $C0E9 suspend the pacing
     std::uint32_t steps_per_second;  // the pacing target; 0: unpaced
-    std::int64_t frame_ticks;     // clock ticks of one frame at the target
-    int frame_steps;              // paced steps since the last look at the clock
-    std::int64_t frame_deadline;  // clock time by which those steps are due
+    std::int64_t frame_ticks;        // clock ticks of one frame at the target
+    int frame_steps;                 // paced steps since the last look at the clock
+    std::int64_t frame_deadline;     // clock time by which those steps are due
     const PacingClock *clock;
     // Present slots' loop hooks in ascending slot order (slot 0 left out in
     // IIe mode), built once at start-up.

@@ -7,8 +7,10 @@ void drive_line(std::uint32_t &sources, cpu_line_fn input, int source, int level
     if (source < 0 || source >= kInterruptSources) return;
     std::uint32_t bit = std::uint32_t{1} << source;
     bool was_held = sources != 0;
-    if (level) sources |= bit;
-    else sources &= ~bit;
+    if (level)
+        sources |= bit;
+    else
+        sources &= ~bit;
     bool held = sources != 0;
     if (held != was_held && input) input(held ? 1 : 0);
 }

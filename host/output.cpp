@@ -25,6 +25,7 @@ void output_flush() { (void)std::fflush(stdout); }
 
 void output_finish() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
-    std::fprintf(stderr, "Standard output could not be written in full: the banner or trace there is "
-                               "incomplete\n");
+    std::fprintf(stderr,
+                 "Standard output could not be written in full: the banner or trace there is "
+                 "incomplete\n");
 }

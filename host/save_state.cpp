@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -59,7 +59,9 @@ struct Writer {
     void u8(const std::uint8_t &v) { number(v, 1); }
     void u16(const std::uint16_t &v) { number(v, 2); }
     void u32(const std::uint32_t &v) { number(v, 4); }
-    void bytes(const std::uint8_t *data, std::size_t size) { out.insert(out.end(), data, data + size); }
+    void bytes(const std::uint8_t *data, std::size_t size) {
+        out.insert(out.end(), data, data + size);
+    }
     void text(const char *s) {
         std::size_t length = std::strlen(s ? s : "");
         u16(static_cast<std::uint16_t>(length));
@@ -151,7 +153,8 @@ void capture_host(HostImage &h) {
 
 // What no running machine could have held.
 bool host_image_possible(const HostImage &h) {
-    for (std::size_t i = offsetof(MachineState, store80); i <= offsetof(MachineState, lc_bank2); ++i)
+    for (std::size_t i = offsetof(MachineState, store80); i <= offsetof(MachineState, lc_bank2);
+         ++i)
         if (h.machine[i] != SWITCH_OFF && h.machine[i] != SWITCH_ON) return false;
     return h.expansion_rom_owner < kSlotCount && h.scanline < kScanlinesPerFrame &&
            h.tracing <= 1 && h.pacing_suspended <= 1;
@@ -243,8 +246,10 @@ bool write_whole_file(const std::string &path, const std::vector<std::uint8_t> &
     while (done < bytes.size() && !error) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error = n < 0 ? errno : ENOSPC;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += static_cast<std::size_t>(n);
     }
     // The old file is replaced only by one known to be whole on the disk.
     if (!error && fsync(fd) != 0) error = errno;
@@ -297,7 +302,8 @@ struct LoadedState {
 
 // Checks everything the file says before anything is applied; false after
 // one message.
-bool take_apart(const std::string &path, const std::vector<std::uint8_t> &file, LoadedState &state) {
+bool take_apart(const std::string &path, const std::vector<std::uint8_t> &file,
+                LoadedState &state) {
     const char *p = path.c_str();
     if (file.size() < kHeaderSize + 4 || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) {
         report_error("%s: not a Tessary state file\n", p);
@@ -308,7 +314,8 @@ bool take_apart(const std::string &path, const std::vector<std::uint8_t> &file, 
     header.u32(format);
     header.u32(body_length);
     if (format != kFormat) {
-        report_error("%s: a state file of format %u; this Tessary reads format %u\n", p, format, kFormat);
+        report_error("%s: a state file of format %u; this Tessary reads format %u\n", p, format,
+                     kFormat);
         return false;
     }
     if (body_length != file.size() - kHeaderSize - 4) {
@@ -388,7 +395,8 @@ bool take_apart(const std::string &path, const std::vector<std::uint8_t> &file, 
 void save_state_locate(const char *config_path) {
     std::string folder = config_path ? config_path : "";
     std::size_t slash = folder.rfind('/');
-    state_path = slash == std::string::npos ? "tessary.state" : folder.substr(0, slash + 1) + "tessary.state";
+    state_path = slash == std::string::npos ? "tessary.state"
+                                            : folder.substr(0, slash + 1) + "tessary.state";
 }
 
 const std::string &save_state_path() { return state_path; }
@@ -400,8 +408,8 @@ bool save_machine_state() {
         if (!list[i].present) continue;
         const char *why = "";
         if (!module_bytes(list[i], module_states[i], &why)) {
-            report_error("Cannot save the machine: %s (%s) %s; nothing was written\n", list[i].label,
-                         module_name(list[i]), why);
+            report_error("Cannot save the machine: %s (%s) %s; nothing was written\n",
+                         list[i].label, module_name(list[i]), why);
             return false;
         }
     }

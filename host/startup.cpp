@@ -49,7 +49,8 @@ void link_slot_cards() {
         char file_name[kValueSize];
         std::snprintf(key, sizeof key, "Slot%d", slot);
         if (!read_value("SlotCards", key, file_name)) continue;
-        if (!link_slot(file_name, slot)) report_error("Could not link %s to slot %d\n", file_name, slot);
+        if (!link_slot(file_name, slot))
+            report_error("Could not link %s to slot %d\n", file_name, slot);
     }
 }
 
@@ -129,7 +130,8 @@ int run_tessary() {
         report_error("No CPU loaded\n");
         return -1;
     }
-    if (bind_console(config.console) != BindResult::Bound || bind_cpu(config.cpu) != BindResult::Bound) {
+    if (bind_console(config.console) != BindResult::Bound ||
+        bind_cpu(config.cpu) != BindResult::Bound) {
         signals_shutdown_begun();
         return -1;
     }

@@ -40,25 +40,13 @@ int hostloop() {
     for (int i = 0; i < step.loop_count; ++i) step.loops[i](host.cpu.cpugetcycles());
     int code = host.console.ttyloop();
     switch (code) {
-    case TTY_NOTHING:
-        break;
-    case TTY_TRACE:
-        toggle_tracing();
-        break;
-    case TTY_QUIT:
-        return HOSTLOOP_STOP;
-    case TTY_RESET:
-        hostreset();
-        break;
-    case TTY_SAVE_STATE:
-        save_machine_state();
-        break;
-    case TTY_LOAD_STATE:
-        restore_machine_state();
-        break;
-    case TTY_FAST_FORWARD:
-        step.fast_forward = true;
-        break;
+    case TTY_NOTHING: break;
+    case TTY_TRACE: toggle_tracing(); break;
+    case TTY_QUIT: return HOSTLOOP_STOP;
+    case TTY_RESET: hostreset(); break;
+    case TTY_SAVE_STATE: save_machine_state(); break;
+    case TTY_LOAD_STATE: restore_machine_state(); break;
+    case TTY_FAST_FORWARD: step.fast_forward = true; break;
     case TTY_NORMAL_SPEED:
         if (step.fast_forward) resume_pacing();
         step.fast_forward = false;

@@ -6,7 +6,7 @@
 #include "host/host_state.h"
 
 inline constexpr int kScanlinesPerFrame = 262;
-inline constexpr int kStepsPerSecond = 31440;  // 120 frames of 262 lines
+inline constexpr int kStepsPerSecond = 31440;      // 120 frames of 262 lines
 inline constexpr int kRealStepsPerSecond = 15720;  // the real machine's 60 frames
 inline constexpr int kCyclesPerStep = 65;
 

@@ -15,7 +15,8 @@ void dialog_set_test_backend(const DialogTestBackend *backend) { test_backend = 
 DialogBackendKind dialog_choose_backend() {
     const char *forced = std::getenv("TESSARY_DIALOG");
     if (forced && std::strcmp(forced, "window") == 0)
-        return window_display_available() ? DialogBackendKind::Window : DialogBackendKind::Unavailable;
+        return window_display_available() ? DialogBackendKind::Window
+                                          : DialogBackendKind::Unavailable;
     if (forced && std::strcmp(forced, "terminal") == 0)
         return terminal_available() ? DialogBackendKind::Terminal : DialogBackendKind::Unavailable;
     if (window_display_available()) return DialogBackendKind::Window;
@@ -26,7 +27,8 @@ DialogBackendKind dialog_choose_backend() {
 static void report_no_backend(const char *what) {
     const char *forced = std::getenv("TESSARY_DIALOG");
     if (forced && (std::strcmp(forced, "window") == 0 || std::strcmp(forced, "terminal") == 0))
-        std::fprintf(stderr, "Cannot show %s: TESSARY_DIALOG=%s is not usable here\n", what, forced);
+        std::fprintf(stderr, "Cannot show %s: TESSARY_DIALOG=%s is not usable here\n", what,
+                     forced);
     else
         std::fprintf(stderr, "Cannot show %s: no X display and no terminal\n", what);
 }

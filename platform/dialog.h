@@ -27,14 +27,14 @@ enum class ControlKind {
 struct DialogControl {
     int id;
     ControlKind kind;
-    const char *text;  // "&" marks the mnemonic; "&&" is a literal "&"
+    const char *text;         // "&" marks the mnemonic; "&&" is a literal "&"
     int x, y, width, height;  // dialog units
 };
 
 struct DialogTemplate {
-    const char *name;     // resource name, e.g. "DLGLPT"
+    const char *name;  // resource name, e.g. "DLGLPT"
     const char *caption;
-    int width, height;    // dialog units
+    int width, height;  // dialog units
     const char *font;
     int font_points;
     const DialogControl *controls;
@@ -113,11 +113,11 @@ inline void dialog_end(Dialog *d, int result) { d->ops->end(d, result); }
 inline void dialog_message(Dialog *owner, const char *caption, const char *text, MessageIcon icon) {
     owner->ops->message(owner, caption, text, icon);
 }
-inline bool dialog_open_file(Dialog *d, const FileFilter *filters, int count, int flags,
-                             char *path, std::size_t size) {
+inline bool dialog_open_file(Dialog *d, const FileFilter *filters, int count, int flags, char *path,
+                             std::size_t size) {
     return d->ops->choose_file(d, false, filters, count, flags, path, size);
 }
-inline bool dialog_save_file(Dialog *d, const FileFilter *filters, int count, int flags,
-                             char *path, std::size_t size) {
+inline bool dialog_save_file(Dialog *d, const FileFilter *filters, int count, int flags, char *path,
+                             std::size_t size) {
     return d->ops->choose_file(d, true, filters, count, flags, path, size);
 }

@@ -69,7 +69,10 @@ public:
     // Templates opened through dialog_run while installed.
     std::vector<const DialogTemplate *> runs;
 
-    FakeDialog() { dialog_.ops = &kOps; dialog_.backend = this; }
+    FakeDialog() {
+        dialog_.ops = &kOps;
+        dialog_.backend = this;
+    }
     FakeDialog(const FakeDialog &) = delete;
     FakeDialog &operator=(const FakeDialog &) = delete;
 
@@ -116,11 +119,13 @@ public:
             std::size_t at = static_cast<std::size_t>(c - controls_.data());
             std::size_t first = at, last = at;
             while (first > 0 && controls_[first - 1].kind == ControlKind::RadioButton) --first;
-            while (last + 1 < controls_.size() && controls_[last + 1].kind == ControlKind::RadioButton)
+            while (last + 1 < controls_.size() &&
+                   controls_[last + 1].kind == ControlKind::RadioButton)
                 ++last;
             for (std::size_t i = first; i <= last; ++i) controls_[i].checked = (i == at);
         } else {
-            misuse.push_back("click on control " + std::to_string(id) + ", no check box or radio button");
+            misuse.push_back("click on control " + std::to_string(id) +
+                             ", no check box or radio button");
         }
     }
 
@@ -203,7 +208,9 @@ private:
     }
     static void message(Dialog *owner, const char *caption, const char *text, MessageIcon icon) {
         FakeDialog *f = owner ? self(owner) : current();
-        if (f) f->messages.push_back({caption ? caption : "", text ? text : "", icon, owner != nullptr});
+        if (f)
+            f->messages.push_back(
+                {caption ? caption : "", text ? text : "", icon, owner != nullptr});
     }
     static bool choose_file(Dialog *owner, bool save, const FileFilter *filters, int filter_count,
                             int flags, char *path, std::size_t path_size) {

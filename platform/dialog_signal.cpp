@@ -53,7 +53,8 @@ DialogSignalWatch::DialogSignalWatch() {
 
 DialogSignalWatch::~DialogSignalWatch() {
     if (--depth > 0) return;
-    for (int i = 0; i < kQuitSignalCount; ++i) sigaction(kQuitSignals[i], &program_handlers[i], nullptr);
+    for (int i = 0; i < kQuitSignalCount; ++i)
+        sigaction(kQuitSignals[i], &program_handlers[i], nullptr);
 }
 
 bool dialog_quit_requested() { return quit_requested != 0; }

@@ -73,7 +73,8 @@ int room_for_text(TerminalDialog *t, const TerminalControl &c) {
     int limit = getmaxx(t->window) - 2;
     for (const TerminalControl &other : t->controls) {
         if (&other == &c || other.cell.x <= c.cell.x) continue;
-        bool shares_a_row = other.cell.y < c.cell.y + c.cell.height && c.cell.y < other.cell.y + other.cell.height;
+        bool shares_a_row =
+            other.cell.y < c.cell.y + c.cell.height && c.cell.y < other.cell.y + other.cell.height;
         if (shares_a_row) limit = std::min(limit, other.cell.x - 1);
     }
     return std::max(c.cell.width, limit - c.cell.x);
@@ -83,7 +84,8 @@ void draw_control(TerminalDialog *t, TerminalControl &c, bool focused) {
     WINDOW *w = t->window;
     int y = c.cell.y + 1, x = c.cell.x + 1, width = c.cell.width;
     ControlKind kind = c.source->kind;
-    if (kind == ControlKind::Label || kind == ControlKind::CheckBox || kind == ControlKind::RadioButton)
+    if (kind == ControlKind::Label || kind == ControlKind::CheckBox ||
+        kind == ControlKind::RadioButton)
         width = room_for_text(t, c);
     // Never draw over the frame.
     width = std::min(width, getmaxx(w) - 1 - x);
@@ -97,7 +99,8 @@ void draw_control(TerminalDialog *t, TerminalControl &c, bool focused) {
         int mnemonic = label.mnemonic;
         for (int row = 0; row < c.cell.height && row < static_cast<int>(lines.size()); ++row) {
             if (y + row >= getmaxy(w) - 1) break;
-            MnemonicText line{lines[row], mnemonic < static_cast<int>(lines[row].size()) ? mnemonic : -1};
+            MnemonicText line{lines[row],
+                              mnemonic < static_cast<int>(lines[row].size()) ? mnemonic : -1};
             if (mnemonic >= 0) mnemonic -= static_cast<int>(lines[row].size()) + 1;
             int indent = 0;
             if (c.source->kind == ControlKind::CenteredText)
@@ -150,7 +153,8 @@ void place_cursor(TerminalDialog *t) {
     if (c.source->kind == ControlKind::Edit) {
         curs_set(1);
         wmove(t->window, y, x + static_cast<int>(c.cursor - c.scroll));
-    } else if (c.source->kind == ControlKind::CheckBox || c.source->kind == ControlKind::RadioButton) {
+    } else if (c.source->kind == ControlKind::CheckBox ||
+               c.source->kind == ControlKind::RadioButton) {
         curs_set(0);
         wmove(t->window, y, x + 1);
     } else {
@@ -165,7 +169,8 @@ void lay_out(TerminalDialog *t) {
     for (TerminalControl &c : t->controls) c.cell = control_in_cells(*c.source, scale);
     int height = std::min(inside.height + 2, LINES), width = std::min(inside.width + 2, COLS);
     if (t->window) delwin(t->window);
-    t->window = newwin(height, width, std::max(0, (LINES - height) / 2), std::max(0, (COLS - width) / 2));
+    t->window =
+        newwin(height, width, std::max(0, (LINES - height) / 2), std::max(0, (COLS - width) / 2));
     if (t->window) keypad(t->window, TRUE);
 }
 
@@ -186,9 +191,7 @@ void draw(TerminalDialog *t) {
 
 // ---- Behaviour -------------------------------------------------------------
 
-void send_command(TerminalDialog *t, int id) {
-    t->handler(&t->dialog, id, t->context);
-}
+void send_command(TerminalDialog *t, int id) { t->handler(&t->dialog, id, t->context); }
 
 void move_focus(TerminalDialog *t, int step) {
     int n = static_cast<int>(t->controls.size());
@@ -227,7 +230,8 @@ bool activate_mnemonic(TerminalDialog *t, int key) {
     key = std::tolower(key);
     int n = static_cast<int>(t->controls.size());
     for (int i = 0; i < n; ++i) {
-        if (mnemonic_key(t->controls[i].text.c_str()) != key || t->controls[i].source->kind == ControlKind::Edit)
+        if (mnemonic_key(t->controls[i].text.c_str()) != key ||
+            t->controls[i].source->kind == ControlKind::Edit)
             continue;
         if (!takes_focus(t->controls[i].source->kind)) {
             for (int j = i + 1; j < n; ++j)
@@ -361,28 +365,30 @@ void op_message(Dialog *owner, const char *caption, const char *text, MessageIco
     draw(self(owner));
 }
 
-bool op_choose_file(Dialog *owner, bool save, const FileFilter *filters, int filter_count, int flags,
-                    char *path, std::size_t path_size) {
+bool op_choose_file(Dialog *owner, bool save, const FileFilter *filters, int filter_count,
+                    int flags, char *path, std::size_t path_size) {
     bool chosen = terminal_choose_file(save, filters, filter_count, flags, path, path_size);
     if (owner) draw(self(owner));
     return chosen;
 }
 
-constexpr DialogOps kTerminalOps = {op_set_text, op_get_text,  op_set_checked, op_is_checked,
-                                    op_end,      op_message,   op_choose_file};
+constexpr DialogOps kTerminalOps = {op_set_text, op_get_text, op_set_checked, op_is_checked,
+                                    op_end,      op_message,  op_choose_file};
 
 }  // namespace
 
 int terminal_dialog_run(const DialogTemplate *tmpl, DialogHandler handler, void *context) {
     if (!terminal_session_begin()) {
-        std::fprintf(stderr, "Cannot show the dialog \"%s\": the terminal cannot be used (TERM=%s)\n",
-                     tmpl->caption ? tmpl->caption : "", std::getenv("TERM") ? std::getenv("TERM") : "");
+        std::fprintf(
+            stderr, "Cannot show the dialog \"%s\": the terminal cannot be used (TERM=%s)\n",
+            tmpl->caption ? tmpl->caption : "", std::getenv("TERM") ? std::getenv("TERM") : "");
         return kDialogCancel;
     }
     TerminalDialog t{{&kTerminalOps, nullptr}, tmpl, handler, context, {}, -1, false, 0, nullptr};
     t.dialog.backend = &t;
     for (int i = 0; i < tmpl->control_count; ++i)
-        t.controls.push_back({&tmpl->controls[i], tmpl->controls[i].text ? tmpl->controls[i].text : ""});
+        t.controls.push_back(
+            {&tmpl->controls[i], tmpl->controls[i].text ? tmpl->controls[i].text : ""});
     for (TerminalControl &c : t.controls) c.cursor = c.text.size();
     move_focus(&t, 1);
     lay_out(&t);
@@ -425,7 +431,8 @@ std::vector<std::string> wrap_text(const std::string &text, int width) {
     width = std::max(1, width);
     while (start <= text.size()) {
         std::size_t newline = text.find('\n', start);
-        std::string line = text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
+        std::string line =
+            text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
         while (static_cast<int>(line.size()) > width) {
             std::size_t cut = line.rfind(' ', static_cast<std::size_t>(width));
             if (cut == std::string::npos || cut == 0) cut = static_cast<std::size_t>(width);
@@ -449,7 +456,8 @@ void terminal_show_message(const char *caption, const char *text, MessageIcon ic
     for (const std::string &l : lines) longest = std::max(longest, static_cast<int>(l.size()) + 4);
     int width = std::min(COLS, longest + 4);
     int height = std::min(LINES, static_cast<int>(lines.size()) + 5);
-    WINDOW *w = newwin(height, width, std::max(0, (LINES - height) / 2), std::max(0, (COLS - width) / 2));
+    WINDOW *w =
+        newwin(height, width, std::max(0, (LINES - height) / 2), std::max(0, (COLS - width) / 2));
     if (!w) return;
     keypad(w, TRUE);
     for (;;) {
@@ -471,7 +479,8 @@ void terminal_show_message(const char *caption, const char *text, MessageIcon ic
             wgetch(w);
             break;
         }
-        if (terminal_key_is_enter(key) || key == ' ' || key == 'o' || key == 'O' || key == ERR) break;
+        if (terminal_key_is_enter(key) || key == ' ' || key == 'o' || key == 'O' || key == ERR)
+            break;
     }
     delwin(w);
     touchwin(stdscr);

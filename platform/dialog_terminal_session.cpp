@@ -68,7 +68,8 @@ bool terminal_session_begin() {
     }
     int fd = fileno(session.tty);
     session.have_modes = tcgetattr(fd, &session.modes) == 0;
-    for (int i = 0; i < kCursesSignalCount; ++i) sigaction(kCursesSignals[i], nullptr, &session.signals[i]);
+    for (int i = 0; i < kCursesSignalCount; ++i)
+        sigaction(kCursesSignals[i], nullptr, &session.signals[i]);
 
     if (!session.screen) {
         // newterm makes the new screen current; set_term(nullptr) first tells
@@ -110,7 +111,8 @@ void terminal_session_end() {
         wattrset(stdscr, A_NORMAL);
         wrefresh(stdscr);
     }
-    (void)std::fflush(session.tty);  // the terminal: nothing is lost that a redraw would not bring back
+    (void)std::fflush(
+        session.tty);  // the terminal: nothing is lost that a redraw would not bring back
     if (session.have_modes) tcsetattr(fileno(session.tty), TCSADRAIN, &session.modes);
     set_term(session.previous);
     if (session.previous) {
@@ -118,7 +120,8 @@ void terminal_session_end() {
         int visibility = curs_set(1);
         if (visibility != ERR && visibility != 1) curs_set(visibility);
     }
-    for (int i = 0; i < kCursesSignalCount; ++i) sigaction(kCursesSignals[i], &session.signals[i], nullptr);
+    for (int i = 0; i < kCursesSignalCount; ++i)
+        sigaction(kCursesSignals[i], &session.signals[i], nullptr);
     session.previous = nullptr;
     (void)raise(SIGWINCH);
 }

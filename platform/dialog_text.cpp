@@ -1,8 +1,8 @@
 #include "platform/dialog_text.h"
 
+#include <sys/stat.h>
 #include <cctype>
 #include <cstring>
-#include <sys/stat.h>
 
 MnemonicText parse_mnemonic(const char *text) {
     MnemonicText result;
@@ -80,8 +80,11 @@ FileCheck check_chosen_file(const char *path, int flags, std::size_t path_size) 
     if (flags & kPathMustExist) {
         std::string directory(path);
         std::size_t slash = directory.find_last_of('/');
-        directory = slash == std::string::npos ? "." : slash == 0 ? "/" : directory.substr(0, slash);
-        if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FileCheck::PathMissing;
+        directory = slash == std::string::npos ? "."
+                    : slash == 0               ? "/"
+                                               : directory.substr(0, slash);
+        if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return FileCheck::PathMissing;
     }
     return FileCheck::Ok;
 }

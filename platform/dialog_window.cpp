@@ -36,7 +36,9 @@ namespace {
 constexpr Fl_Font kDialogFont = FL_HELVETICA;
 
 // Template points to pixels at the usual 96 dots per inch.
-int font_pixels(int points) { return std::max(8, static_cast<int>(std::lround((points > 0 ? points : 8) * 96.0 / 72.0))); }
+int font_pixels(int points) {
+    return std::max(8, static_cast<int>(std::lround((points > 0 ? points : 8) * 96.0 / 72.0)));
+}
 
 struct WindowDialog {
     Dialog dialog{};
@@ -76,7 +78,9 @@ void button_callback(Fl_Widget *widget, void *data) {
 }
 
 // The close box and Escape.
-void window_callback(Fl_Widget *, void *data) { send_command(static_cast<WindowDialog *>(data), kDialogCancel); }
+void window_callback(Fl_Widget *, void *data) {
+    send_command(static_cast<WindowDialog *>(data), kDialogCancel);
+}
 
 // Static text; its "&" mnemonic moves the focus to `next`.
 class LabelBox : public Fl_Box {
@@ -184,9 +188,10 @@ Fl_Widget *make_widget(WindowDialog *w, const DialogControl &c, DialogRect r) {
     }
     case ControlKind::CheckBox:
     case ControlKind::RadioButton: {
-        Fl_Button *button = c.kind == ControlKind::CheckBox
-                                ? static_cast<Fl_Button *>(new Fl_Check_Button(r.x, r.y, r.width, r.height))
-                                : new Fl_Round_Button(r.x, r.y, r.width, r.height);
+        Fl_Button *button =
+            c.kind == ControlKind::CheckBox
+                ? static_cast<Fl_Button *>(new Fl_Check_Button(r.x, r.y, r.width, r.height))
+                : new Fl_Round_Button(r.x, r.y, r.width, r.height);
         if (c.kind == ControlKind::RadioButton) button->type(FL_RADIO_BUTTON);
         button->copy_label(text);
         widget = button;
@@ -204,8 +209,10 @@ void build(WindowDialog *w) {
     fl_font(kDialogFont, w->font_size);
     const char *alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     double average = fl_width(alphabet) / 52.0, height = fl_height();
-    DialogRect size = dialog_units_to_pixels({0, 0, w->tmpl->width, w->tmpl->height}, average, height);
-    auto *window = new DialogWindow(size.width, size.height, w->tmpl->caption ? w->tmpl->caption : "");
+    DialogRect size =
+        dialog_units_to_pixels({0, 0, w->tmpl->width, w->tmpl->height}, average, height);
+    auto *window =
+        new DialogWindow(size.width, size.height, w->tmpl->caption ? w->tmpl->caption : "");
     window->state = w;
     window->callback(window_callback, w);
     window->set_modal();
@@ -238,7 +245,8 @@ void build(WindowDialog *w) {
             }
         }
     }
-    window->position(std::max(0, (Fl::w() - size.width) / 2), std::max(0, (Fl::h() - size.height) / 2));
+    window->position(std::max(0, (Fl::w() - size.width) / 2),
+                     std::max(0, (Fl::h() - size.height) / 2));
     w->window = window;
 }
 
@@ -300,8 +308,8 @@ void op_message(Dialog *owner, const char *caption, const char *text, MessageIco
     window_show_message(owner ? self(owner)->window : nullptr, caption, text, icon);
 }
 
-bool op_choose_file(Dialog *, bool save, const FileFilter *filters, int filter_count, int flags, char *path,
-                    std::size_t path_size) {
+bool op_choose_file(Dialog *, bool save, const FileFilter *filters, int filter_count, int flags,
+                    char *path, std::size_t path_size) {
     return window_choose_file(save, filters, filter_count, flags, path, path_size);
 }
 
@@ -352,19 +360,22 @@ void window_message_box(const char *caption, const char *text, MessageIcon icon)
     if (window_display_available()) window_show_message(nullptr, caption, text, icon);
 }
 
-void window_show_message(Fl_Window *owner, const char *caption, const char *text, MessageIcon icon) {
+void window_show_message(Fl_Window *owner, const char *caption, const char *text,
+                         MessageIcon icon) {
     const int size = font_pixels(8), margin = 12, icon_size = 40, button_w = 80, button_h = 26;
     fl_font(kDialogFont, size);
     int text_w = 360, text_h = 0;
     fl_measure(text ? text : "", text_w, text_h, 0);
     // Room beyond the measured lines, so the box wraps them where measured.
     text_w = std::max(text_w + 12, 160);
-    int width = margin * 3 + icon_size + text_w, height = margin * 3 + std::max(icon_size, text_h) + button_h;
+    int width = margin * 3 + icon_size + text_w,
+        height = margin * 3 + std::max(icon_size, text_h) + button_h;
     auto *window = new Fl_Double_Window(width, height);
     window->copy_label(caption ? caption : "");
     window->set_modal();
     window->xclass("tessary");
-    auto *mark = new Fl_Box(margin, margin, icon_size, icon_size, icon == MessageIcon::Error ? "X" : "!");
+    auto *mark =
+        new Fl_Box(margin, margin, icon_size, icon_size, icon == MessageIcon::Error ? "X" : "!");
     mark->box(FL_OVAL_BOX);
     mark->color(icon == MessageIcon::Error ? FL_RED : FL_YELLOW);
     mark->labelcolor(icon == MessageIcon::Error ? FL_WHITE : FL_BLACK);
@@ -375,14 +386,16 @@ void window_show_message(Fl_Window *owner, const char *caption, const char *text
     body->labelfont(kDialogFont);
     body->labelsize(size);
     body->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_WRAP);
-    auto *ok = new Fl_Return_Button((width - button_w) / 2, height - margin - button_h, button_w, button_h, "OK");
+    auto *ok = new Fl_Return_Button((width - button_w) / 2, height - margin - button_h, button_w,
+                                    button_h, "OK");
     ok->labelsize(size);
     ok->callback(message_ok);
     window->end();
     // Escape and the close box dismiss it as OK does.
     window->callback(message_ok);
     if (owner)
-        window->position(owner->x() + (owner->w() - width) / 2, owner->y() + (owner->h() - height) / 2);
+        window->position(owner->x() + (owner->w() - width) / 2,
+                         owner->y() + (owner->h() - height) / 2);
     else
         window->position(std::max(0, (Fl::w() - width) / 2), std::max(0, (Fl::h() - height) / 2));
     window->show();
@@ -400,7 +413,8 @@ std::string fltk_filter_list(const FileFilter *filters, int filter_count) {
         std::size_t start = 0;
         while (start <= all.size()) {
             std::size_t end = all.find_first_of(",;", start);
-            std::string p = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::string p =
+                all.substr(start, end == std::string::npos ? std::string::npos : end - start);
             p.erase(0, p.find_first_not_of(' '));
             p.erase(p.find_last_not_of(' ') + 1);
             if (!p.empty()) patterns.push_back(p == "*.*" ? "*" : p);
@@ -428,14 +442,15 @@ std::string fltk_filter_list(const FileFilter *filters, int filter_count) {
     return list;
 }
 
-bool window_choose_file(bool save, const FileFilter *filters, int filter_count, int flags, char *path,
-                        std::size_t path_size) {
+bool window_choose_file(bool save, const FileFilter *filters, int filter_count, int flags,
+                        char *path, std::size_t path_size) {
     if (!path || path_size == 0 || !window_display_available()) return false;
     char directory[PATH_MAX];
     if (!getcwd(directory, sizeof directory)) std::strcpy(directory, "/");
     std::string list = fltk_filter_list(filters, filter_count);
     Fl_File_Chooser chooser(directory, list.empty() ? "*" : list.c_str(),
-                            save ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE, save ? "Save As" : "Open");
+                            save ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE,
+                            save ? "Save As" : "Open");
     chooser.preview(0);
     chooser.filter_value(0);
     for (;;) {
@@ -453,6 +468,7 @@ bool window_choose_file(bool save, const FileFilter *filters, int filter_count, 
             return true;
         }
         std::string message = file_check_message(check, chosen);
-        window_show_message(nullptr, save ? "Save As" : "Open", message.c_str(), MessageIcon::Warning);
+        window_show_message(nullptr, save ? "Save As" : "Open", message.c_str(),
+                            MessageIcon::Warning);
     }
 }

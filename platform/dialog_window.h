@@ -12,8 +12,8 @@ class Fl_Window;
 void window_show_message(Fl_Window *owner, const char *caption, const char *text, MessageIcon icon);
 
 // FLTK's file chooser, with the dialog's filters and checks.
-bool window_choose_file(bool save, const FileFilter *filters, int filter_count, int flags, char *path,
-                        std::size_t path_size);
+bool window_choose_file(bool save, const FileFilter *filters, int filter_count, int flags,
+                        char *path, std::size_t path_size);
 
 // "Disk Images (*.DSK, *.NIB)" with "*.DSK,*.NIB" becomes
 // "Disk Images ({*.DSK,*.NIB})"; entries are separated by tabs.

@@ -92,7 +92,7 @@ bool open_first_existing(const char *folder, const char *name, void **handle, ch
         // A short or foreign file would crash or confuse the loader: it is
         // looked at first (a FIFO or device is refused there too).
         if (!elf_module_check(path, reason, reason_size)) return true;
-        // The path always holds a '/', so dlopen takes it as a file and searches nothing.
+            // The path always holds a '/', so dlopen takes it as a file and searches nothing.
 #ifdef TESSARY_PIN_MODULE_LIBRARIES
         std::set<std::string> before = loaded_objects();
 #endif

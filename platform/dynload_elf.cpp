@@ -34,8 +34,10 @@ const char *machine_name(unsigned machine) {
 
 void describe_machine(unsigned machine, char *out, std::size_t size) {
     const char *name = machine_name(machine);
-    if (name) std::snprintf(out, size, "%s", name);
-    else std::snprintf(out, size, "machine type %u", machine);
+    if (name)
+        std::snprintf(out, size, "%s", name);
+    else
+        std::snprintf(out, size, "machine type %u", machine);
 }
 
 bool read_at(int fd, void *buffer, std::size_t size, std::uint64_t offset) {
@@ -85,7 +87,8 @@ bool check_file(int fd, std::uint64_t size, Check &check) {
         std::memcmp(ident, ELFMAG, SELFMAG) != 0)
         return check.fail("is not a module: not an ELF shared object%s");
     const ElfW(Ehdr) *self = &__ehdr_start;
-    unsigned char own_class = self ? self->e_ident[EI_CLASS] : (sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32);
+    unsigned char own_class =
+        self ? self->e_ident[EI_CLASS] : (sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32);
     if (ident[EI_CLASS] != own_class)
         return check.fail("is a %s module; this program is built for another word size",
                           ident[EI_CLASS] == ELFCLASS64 ? "64-bit" : "32-bit");
@@ -134,11 +137,13 @@ bool elf_module_check(const char *path, char *reason, std::size_t reason_size) {
     if (fd < 0) {
         // The opener's own words read after the name; the system's after a colon.
         bool own_words = errno == EINVAL || errno == EISDIR || errno == ENXIO;
-        if (reason_size > 0) std::snprintf(reason, reason_size, "%s%s %s", path, own_words ? "" : ":", why);
+        if (reason_size > 0)
+            std::snprintf(reason, reason_size, "%s%s %s", path, own_words ? "" : ":", why);
         return false;
     }
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && check_file(fd, static_cast<std::uint64_t>(info.st_size), check);
+    bool ok =
+        fstat(fd, &info) == 0 && check_file(fd, static_cast<std::uint64_t>(info.st_size), check);
     close(fd);
     return ok;
 }

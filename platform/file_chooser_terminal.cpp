@@ -117,7 +117,8 @@ void draw(Chooser &c) {
     for (int i = 0; i < rows && c.top + i < static_cast<int>(c.entries.size()); ++i) {
         const ChooserEntry &e = c.entries[c.top + i];
         std::string line = e.directory ? e.name + "/" : e.name;
-        attr_t a = (c.top + i == c.selected) ? (c.field == kListField ? A_REVERSE : A_BOLD) : A_NORMAL;
+        attr_t a =
+            (c.top + i == c.selected) ? (c.field == kListField ? A_REVERSE : A_BOLD) : A_NORMAL;
         wattrset(w, a);
         mvwaddnstr(w, 2 + i, 3, line.c_str(), width - 6);
         wattrset(w, A_NORMAL);
@@ -134,8 +135,9 @@ void draw(Chooser &c) {
         mvwaddch(w, height - 5, 14 + i, ch | A_UNDERLINE | (c.field == kNameField ? A_BOLD : 0));
     }
     mvwaddstr(w, height - 4, 2, "Type:");
-    std::string type = c.filter_count > 0 ? std::string("< ") + c.filters[c.filter].description + " >"
-                                          : std::string("< All files >");
+    std::string type = c.filter_count > 0
+                           ? std::string("< ") + c.filters[c.filter].description + " >"
+                           : std::string("< All files >");
     wattrset(w, c.field == kTypeField ? A_REVERSE : A_NORMAL);
     mvwaddnstr(w, height - 4, 14, type.c_str(), width - 16);
     wattrset(w, A_NORMAL);
@@ -160,7 +162,8 @@ bool take(Chooser &c, const std::string &path, int flags, char *out, std::size_t
     }
     FileCheck check = check_chosen_file(path.c_str(), flags, out_size);
     if (check != FileCheck::Ok) {
-        terminal_show_message(c.save ? "Save As" : "Open", file_check_message(check, path.c_str()).c_str(),
+        terminal_show_message(c.save ? "Save As" : "Open",
+                              file_check_message(check, path.c_str()).c_str(),
                               MessageIcon::Warning);
         return false;
     }
@@ -170,8 +173,8 @@ bool take(Chooser &c, const std::string &path, int flags, char *out, std::size_t
 
 }  // namespace
 
-bool terminal_choose_file(bool save, const FileFilter *filters, int filter_count, int flags, char *path,
-                          std::size_t path_size) {
+bool terminal_choose_file(bool save, const FileFilter *filters, int filter_count, int flags,
+                          char *path, std::size_t path_size) {
     if (!path || path_size == 0) return false;
     Chooser c;
     c.save = save;
@@ -202,7 +205,10 @@ bool terminal_choose_file(bool save, const FileFilter *filters, int filter_count
         } else if (key == KEY_BTAB) {
             c.field = (c.field + kFieldCount - 1) % kFieldCount;
         } else if (key == KEY_UP || key == KEY_DOWN || key == KEY_PPAGE || key == KEY_NPAGE) {
-            int step = key == KEY_UP ? -1 : key == KEY_DOWN ? 1 : key == KEY_PPAGE ? -list_rows(c) : list_rows(c);
+            int step = key == KEY_UP      ? -1
+                       : key == KEY_DOWN  ? 1
+                       : key == KEY_PPAGE ? -list_rows(c)
+                                          : list_rows(c);
             if (count > 0) {
                 c.selected = std::clamp(c.selected + step, 0, count - 1);
                 if (!c.entries[c.selected].directory) c.name = c.entries[c.selected].name;
@@ -215,7 +221,8 @@ bool terminal_choose_file(bool save, const FileFilter *filters, int filter_count
         } else if (terminal_key_is_enter(key)) {
             if (c.field == kListField && count > 0) {
                 const ChooserEntry &e = c.entries[c.selected];
-                if (take(c, c.directory + (c.directory == "/" ? "" : "/") + e.name, flags, path, path_size)) {
+                if (take(c, c.directory + (c.directory == "/" ? "" : "/") + e.name, flags, path,
+                         path_size)) {
                     chosen = true;
                     break;
                 }

@@ -12,9 +12,9 @@ namespace {
 constexpr unsigned kDevices = 2;
 
 struct JoystickDevice {
-    int fd;             // open device, or -1
-    bool opened_once;   // an open was tried: never try again
-    char path[256];     // empty: "/dev/input/js<id>"
+    int fd;            // open device, or -1
+    bool opened_once;  // an open was tried: never try again
+    char path[256];    // empty: "/dev/input/js<id>"
     JoystickPosition position;
 };
 
@@ -48,9 +48,12 @@ void apply_event(JoystickPosition &position, const js_event &event) {
     if (type == JS_EVENT_AXIS) {
         // -32767..32767 from the driver; -32768 is possible from some devices.
         std::uint32_t scaled = static_cast<std::uint32_t>(event.value + 32768);
-        if (event.number == 0) position.x = scaled;
-        else if (event.number == 1) position.y = scaled;
-        else if (event.number == 2) position.z = scaled;
+        if (event.number == 0)
+            position.x = scaled;
+        else if (event.number == 1)
+            position.y = scaled;
+        else if (event.number == 2)
+            position.z = scaled;
     } else if (type == JS_EVENT_BUTTON && event.number < 32) {
         std::uint32_t bit = std::uint32_t{1} << event.number;
         position.buttons = event.value ? (position.buttons | bit) : (position.buttons & ~bit);

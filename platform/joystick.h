@@ -9,8 +9,8 @@
 #include <cstdint>
 
 struct JoystickPosition {
-    std::uint32_t x, y, z;   // 0 (left, up) .. 65535 (right, down); 32768 centred
-    std::uint32_t buttons;   // bit n: button n held
+    std::uint32_t x, y, z;  // 0 (left, up) .. 65535 (right, down); 32768 centred
+    std::uint32_t buttons;  // bit n: button n held
 };
 
 // The result of a query of a joystick that is not connected.

@@ -144,8 +144,10 @@ std::size_t copy_out(std::string_view value, char *out, std::size_t out_size) {
 void remove_stale_temporaries(const char *target) {
     std::string_view whole = target;
     std::size_t slash = whole.rfind('/');
-    std::string folder = slash == std::string_view::npos ? "." : std::string(whole.substr(0, slash + 1));
-    std::string prefix = std::string(slash == std::string_view::npos ? whole : whole.substr(slash + 1));
+    std::string folder =
+        slash == std::string_view::npos ? "." : std::string(whole.substr(0, slash + 1));
+    std::string prefix =
+        std::string(slash == std::string_view::npos ? whole : whole.substr(slash + 1));
     prefix += kTempInfix;
     DIR *dir = opendir(folder.c_str());
     if (!dir) return;

@@ -36,7 +36,9 @@ int open_regular_file(const char *path, int flags, const char **why, unsigned mo
     if (fd < 0) {
         int error = errno;
         // ENXIO: a FIFO opened for writing that nobody reads.
-        set_why(why, error == EISDIR ? kDirectory : error == ENXIO ? kNotRegular : std::strerror(error));
+        set_why(why, error == EISDIR  ? kDirectory
+                     : error == ENXIO ? kNotRegular
+                                      : std::strerror(error));
         errno = error;
         return -1;
     }

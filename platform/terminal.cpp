@@ -2,6 +2,13 @@
 
 #include "platform/terminal_cp437.h"
 
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -9,14 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <langinfo.h>
 #include <string_view>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 #define NCURSES_WIDECHAR 1
 #include <ncurses.h>
@@ -34,7 +34,7 @@ constexpr int kDirectColours = 0x1000000;
 // put back at close, since the code of those handlers may be unloaded then.
 constexpr int kHandledSignals[] = {SIGWINCH, SIGHUP, SIGINT, SIGTERM, SIGTSTP};
 constexpr int kHandledSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
-constexpr int kSavedWindowChange = 0; // indexes into kHandledSignals
+constexpr int kSavedWindowChange = 0;  // indexes into kHandledSignals
 constexpr int kSavedHangUp = 1;
 
 // What the process writes on standard output and error while the console
@@ -42,8 +42,8 @@ constexpr int kSavedHangUp = 1;
 // so the order survives.
 struct HeldOutput {
     int file = -1;
-    int saved[3] = {-1, -1, -1}; // the original descriptors 1 and 2, by number
-    off_t counted;               // bytes looked at by terminal_held_lines
+    int saved[3] = {-1, -1, -1};  // the original descriptors 1 and 2, by number
+    off_t counted;                // bytes looked at by terminal_held_lines
     int newlines;
     bool partial_line;
 };
@@ -51,18 +51,18 @@ struct HeldOutput {
 struct TerminalState {
     bool open;
     SCREEN *screen;
-    int input_fd;     // keys are read here
-    int output_fd;    // the terminal library draws here; ours, closed at close
-    FILE *output;     // output_fd for the terminal library
+    int input_fd;   // keys are read here
+    int output_fd;  // the terminal library draws here; ours, closed at close
+    FILE *output;   // output_fd for the terminal library
     FILE *input;
     bool earlier_output_hidden;
     HeldOutput held;
-    int colours;      // 0, 8, 16, 256 or kDirectColours
-    int pc_colour[16];      // terminal colour of each PC colour (256 colours and up)
-    int machine_colour[16]; // ... and of each machine colour
+    int colours;             // 0, 8, 16, 256 or kDirectColours
+    int pc_colour[16];       // terminal colour of each PC colour (256 colours and up)
+    int machine_colour[16];  // ... and of each machine colour
     uint32_t machine_rgb[16];
     bool machine_palette_set;
-    short pair_of[512]; // by colour key; 0 = not made yet
+    short pair_of[512];  // by colour key; 0 = not made yet
     short next_pair;
     char saved_locale[256];
     struct sigaction saved_signals[kHandledSignalCount];
@@ -82,14 +82,14 @@ void (*previous_window_change)(int);
 
 void on_window_change(int signal) {
     repaint_pending = 1;
-    if (previous_window_change)
-        previous_window_change(signal);
+    if (previous_window_change) previous_window_change(signal);
 }
 void on_hang_up(int) { hung_up = 1; }
 
 // The PC console's 16 colours in the terminal's 256-colour table: the fixed
 // colour cube and grey ramp, not the user-themed first 16 entries.
-constexpr short kExactPalette[16] = {16, 18, 28, 30, 88, 90, 100, 250, 244, 21, 46, 51, 196, 201, 226, 231};
+constexpr short kExactPalette[16] = {16,  18, 28, 30, 88,  90,  100, 250,
+                                     244, 21, 46, 51, 196, 201, 226, 231};
 
 // The colour of an entry of the 256-colour table (16 and up: the 6x6x6 cube,
 // then 24 greys), as xterm defines them.
@@ -111,7 +111,8 @@ int nearest_xterm_colour(uint32_t rgb) {
         const uint32_t candidate = xterm_rgb(index);
         long distance = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
-            const long d = static_cast<long>(rgb >> shift & 0xFF) - static_cast<long>(candidate >> shift & 0xFF);
+            const long d = static_cast<long>(rgb >> shift & 0xFF) -
+                           static_cast<long>(candidate >> shift & 0xFF);
             distance += d * d;
         }
         if (best_distance < 0 || distance < best_distance) {
@@ -132,17 +133,20 @@ void choose_colours() {
     for (int i = 0; i < 16; ++i) {
         if (t.colours == kDirectColours) {
             t.pc_colour[i] = direct_colour(xterm_rgb(kExactPalette[i]));
-            t.machine_colour[i] = t.machine_palette_set ? direct_colour(t.machine_rgb[i]) : t.pc_colour[i];
+            t.machine_colour[i] =
+                t.machine_palette_set ? direct_colour(t.machine_rgb[i]) : t.pc_colour[i];
         } else {
             t.pc_colour[i] = kExactPalette[i];
-            t.machine_colour[i] = t.machine_palette_set ? nearest_xterm_colour(t.machine_rgb[i]) : t.pc_colour[i];
+            t.machine_colour[i] =
+                t.machine_palette_set ? nearest_xterm_colour(t.machine_rgb[i]) : t.pc_colour[i];
         }
     }
 }
 
 // PC colour bits are blue 1, green 2, red 4; the terminal's are red 1, green 2, blue 4.
 short ansi_colour(int pc_colour) {
-    return static_cast<short>(((pc_colour & 1) << 2) | (pc_colour & 2) | ((pc_colour & 4) >> 2) | (pc_colour & 8));
+    return static_cast<short>(((pc_colour & 1) << 2) | (pc_colour & 2) | ((pc_colour & 4) >> 2) |
+                              (pc_colour & 8));
 }
 
 bool locale_is_utf8() {
@@ -155,19 +159,20 @@ bool locale_is_utf8() {
 // character set is refused: the blocks and shades could not be shown.
 bool take_utf8_locale() {
     const char *current = std::setlocale(LC_CTYPE, nullptr);
-    std::snprintf(console_terminal.saved_locale, sizeof console_terminal.saved_locale, "%s", current ? current : "C");
-    if (std::setlocale(LC_CTYPE, "") && locale_is_utf8())
-        return true;
+    std::snprintf(console_terminal.saved_locale, sizeof console_terminal.saved_locale, "%s",
+                  current ? current : "C");
+    if (std::setlocale(LC_CTYPE, "") && locale_is_utf8()) return true;
     const char *chosen = std::setlocale(LC_CTYPE, nullptr);
-    const bool unset = !chosen || std::strcmp(chosen, "C") == 0 || std::strcmp(chosen, "POSIX") == 0;
-    if (unset && std::setlocale(LC_CTYPE, "C.UTF-8") && locale_is_utf8())
-        return true;
+    const bool unset =
+        !chosen || std::strcmp(chosen, "C") == 0 || std::strcmp(chosen, "POSIX") == 0;
+    if (unset && std::setlocale(LC_CTYPE, "C.UTF-8") && locale_is_utf8()) return true;
     (void)std::setlocale(LC_CTYPE, console_terminal.saved_locale);
     return false;
 }
 
 bool terminfo_has_direct_colour() {
-    return tigetflag(const_cast<char *>("RGB")) > 0 || tigetnum(const_cast<char *>("colors")) >= kDirectColours;
+    return tigetflag(const_cast<char *>("RGB")) > 0 ||
+           tigetnum(const_cast<char *>("colors")) >= kDirectColours;
 }
 
 // With COLORTERM=truecolor (or 24bit) on a terminal type that has only a
@@ -177,10 +182,10 @@ void choose_direct_colour_type(char *type, size_t size) {
     type[0] = '\0';
     const char *colorterm = std::getenv("COLORTERM");
     const char *term = std::getenv("TERM");
-    if (!colorterm || !term || (std::strcmp(colorterm, "truecolor") != 0 && std::strcmp(colorterm, "24bit") != 0))
+    if (!colorterm || !term ||
+        (std::strcmp(colorterm, "truecolor") != 0 && std::strcmp(colorterm, "24bit") != 0))
         return;
-    if (terminfo_has_direct_colour())
-        return;
+    if (terminfo_has_direct_colour()) return;
     std::string_view base = term;
     for (const char *suffix : {"-256color", "-88color", "-16color", "-color"})
         if (base.size() > std::strlen(suffix) && base.ends_with(suffix)) {
@@ -188,12 +193,12 @@ void choose_direct_colour_type(char *type, size_t size) {
             break;
         }
     char candidate[128];
-    std::snprintf(candidate, sizeof candidate, "%.*s-direct", static_cast<int>(base.size()), base.data());
+    std::snprintf(candidate, sizeof candidate, "%.*s-direct", static_cast<int>(base.size()),
+                  base.data());
     TERMINAL *current = cur_term;
     int error = 0;
     if (setupterm(candidate, console_terminal.output_fd, &error) == OK) {
-        if (terminfo_has_direct_colour())
-            std::snprintf(type, size, "%s", candidate);
+        if (terminfo_has_direct_colour()) std::snprintf(type, size, "%s", candidate);
         del_curterm(cur_term);
     }
     set_curterm(current);
@@ -207,8 +212,7 @@ TerminalFailure check_terminal_type(char *type, size_t size) {
         return TerminalFailure::NoScreen;
     const char *cup = tigetstr(const_cast<char *>("cup"));
     const bool places_cursor = cup && cup != reinterpret_cast<char *>(-1);
-    if (places_cursor)
-        choose_direct_colour_type(type, size);
+    if (places_cursor) choose_direct_colour_type(type, size);
     del_curterm(cur_term);
     return places_cursor ? TerminalFailure::None : TerminalFailure::NoCursorControl;
 }
@@ -221,7 +225,8 @@ void install_signals() {
     action.sa_flags = SA_RESTART;
     const struct sigaction &previous = console_terminal.saved_signals[kSavedWindowChange];
     previous_window_change = nullptr;
-    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL &&
+        previous.sa_handler != SIG_IGN)
         previous_window_change = previous.sa_handler;
     action.sa_handler = on_window_change;
     sigaction(SIGWINCH, &action, nullptr);
@@ -249,7 +254,7 @@ void set_raw_input() {
         modes.c_cc[VTIME] = 0;
         tcsetattr(console_terminal.input_fd, TCSANOW, &modes);
     }
-    def_prog_mode(); // the terminal library puts these modes back after a suspend
+    def_prog_mode();  // the terminal library puts these modes back after a suspend
 }
 
 // The terminal colour pair for a PC attribute (or one in machine colours);
@@ -260,7 +265,7 @@ short colour_pair(uint8_t attribute, bool machine, bool &bold) {
     const int foreground = attribute & 0x0F;
     const int background = attribute >> 4;
     int fg, bg;
-    int key; // one per distinct pair of terminal colours
+    int key;  // one per distinct pair of terminal colours
     int black;
     if (t.colours >= 256) {
         const int *table = machine ? t.machine_colour : t.pc_colour;
@@ -289,8 +294,7 @@ short colour_pair(uint8_t attribute, bool machine, bool &bold) {
     }
     short &pair = t.pair_of[key];
     if (pair == 0) {
-        if (t.next_pair >= COLOR_PAIRS)
-            return 0;
+        if (t.next_pair >= COLOR_PAIRS) return 0;
         if (t.colours == kDirectColours)
             init_extended_pair(t.next_pair, fg, bg);
         else
@@ -324,7 +328,7 @@ bool take_terminal() {
 void give_terminal_back() {
     TerminalState &t = console_terminal;
     if (t.output)
-        (void)std::fclose(t.output); // closes output_fd too; the screen is already given back
+        (void)std::fclose(t.output);  // closes output_fd too; the screen is already given back
     else if (t.output_fd >= 0)
         close(t.output_fd);
     t.output = nullptr;
@@ -334,10 +338,10 @@ void give_terminal_back() {
 
 // True when descriptor fd writes to the console's terminal.
 bool writes_to_console_terminal(int fd) {
-    if (!isatty(fd))
-        return false;
+    if (!isatty(fd)) return false;
     struct stat ours, theirs;
-    if (fstat(console_terminal.output_fd, &ours) == 0 && fstat(fd, &theirs) == 0 && ours.st_rdev == theirs.st_rdev)
+    if (fstat(console_terminal.output_fd, &ours) == 0 && fstat(fd, &theirs) == 0 &&
+        ours.st_rdev == theirs.st_rdev)
         return true;
     // /dev/tty does not name the device it stands for; the session does.
     const pid_t session = tcgetsid(fd);
@@ -346,8 +350,7 @@ bool writes_to_console_terminal(int fd) {
 
 int make_hold_file() {
     const int fd = memfd_create("tessary-held-output", MFD_CLOEXEC);
-    if (fd >= 0)
-        return fd;
+    if (fd >= 0) return fd;
     return open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
@@ -357,19 +360,15 @@ void start_holding() {
     const bool out = writes_to_console_terminal(STDOUT_FILENO);
     const bool err = writes_to_console_terminal(STDERR_FILENO);
     console_terminal.earlier_output_hidden = out || err;
-    if (!out && !err)
-        return;
+    if (!out && !err) return;
     h.file = make_hold_file();
-    if (h.file < 0)
-        return;
+    if (h.file < 0) return;
     (void)std::fflush(stdout);
     (void)std::fflush(stderr);
     for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-        if (!(fd == STDOUT_FILENO ? out : err))
-            continue;
+        if (!(fd == STDOUT_FILENO ? out : err)) continue;
         h.saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        if (h.saved[fd] >= 0)
-            dup2(h.file, fd);
+        if (h.saved[fd] >= 0) dup2(h.file, fd);
     }
 }
 
@@ -377,8 +376,7 @@ void start_holding() {
 // the terminal's own screen again.
 void stop_holding() {
     HeldOutput &h = console_terminal.held;
-    if (h.file < 0)
-        return;
+    if (h.file < 0) return;
     (void)std::fflush(stdout);
     (void)std::fflush(stderr);
     for (int fd : {STDOUT_FILENO, STDERR_FILENO})
@@ -393,11 +391,10 @@ void stop_holding() {
     while ((got = pread(h.file, buffer, sizeof buffer, at)) > 0) {
         at += got;
         for (ssize_t done = 0; done < got;) {
-            const ssize_t wrote = write(console_terminal.output_fd, buffer + done, static_cast<size_t>(got - done));
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0)
-                break;
+            const ssize_t wrote =
+                write(console_terminal.output_fd, buffer + done, static_cast<size_t>(got - done));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) break;
             done += wrote;
         }
     }
@@ -410,12 +407,11 @@ void stop_holding() {
 // unloaded, by which time the console has closed and it does nothing.
 void close_at_exit() { terminal_close(); }
 
-} // namespace
+}  // namespace
 
 TerminalFailure terminal_open() {
     TerminalState &t = console_terminal;
-    if (t.open)
-        return TerminalFailure::None;
+    if (t.open) return TerminalFailure::None;
     if (!take_terminal()) {
         give_terminal_back();
         return TerminalFailure::NoTerminal;
@@ -430,7 +426,8 @@ TerminalFailure terminal_open() {
         return TerminalFailure::NoCharset;
     }
     char type[128];
-    if (const TerminalFailure failure = check_terminal_type(type, sizeof type); failure != TerminalFailure::None) {
+    if (const TerminalFailure failure = check_terminal_type(type, sizeof type);
+        failure != TerminalFailure::None) {
         (void)std::setlocale(LC_CTYPE, t.saved_locale);
         give_terminal_back();
         return failure;
@@ -445,7 +442,7 @@ TerminalFailure terminal_open() {
     install_signals();
     repaint_pending = 0;
     hung_up = 0;
-    use_tioctl(TRUE); // the window size, not stale LINES/COLUMNS
+    use_tioctl(TRUE);  // the window size, not stale LINES/COLUMNS
     t.screen = t.output ? newterm(type[0] ? type : nullptr, t.output, t.input) : nullptr;
     if (!t.screen) {
         restore_signals();
@@ -459,18 +456,17 @@ TerminalFailure terminal_open() {
     t.colours = 0;
     if (has_colors() && start_color() == OK)
         t.colours = COLORS >= kDirectColours ? kDirectColours
-                    : COLORS >= 256         ? 256
-                    : COLORS >= 16          ? 16
-                    : COLORS >= 8           ? 8
-                                            : 0;
+                    : COLORS >= 256          ? 256
+                    : COLORS >= 16           ? 16
+                    : COLORS >= 8            ? 8
+                                             : 0;
     choose_colours();
     std::memset(t.pair_of, 0, sizeof t.pair_of);
     t.next_pair = 1;
     terminal_keys_reset(t.keys);
     t.waiting_for_sequence = false;
     static bool exit_hook = false;
-    if (!exit_hook)
-        exit_hook = std::atexit(close_at_exit) == 0;
+    if (!exit_hook) exit_hook = std::atexit(close_at_exit) == 0;
     start_holding();
     t.open = true;
     return TerminalFailure::None;
@@ -478,10 +474,9 @@ TerminalFailure terminal_open() {
 
 void terminal_close() {
     TerminalState &t = console_terminal;
-    if (!t.open)
-        return;
+    if (!t.open) return;
     set_term(t.screen);
-    endwin(); // modes, cursor, colours and the main screen as they were
+    endwin();                     // modes, cursor, colours and the main screen as they were
     (void)std::fflush(t.output);  // a terminal that is gone has nothing more to show
     // The screen is not deleted: ncurses' delscreen frees the windows of every
     // screen in the process, and a card's dialog keeps one of its own. No
@@ -499,15 +494,13 @@ void terminal_close() {
 bool terminal_is_open() { return console_terminal.open; }
 
 int terminal_rows() {
-    if (!console_terminal.open)
-        return 0;
+    if (!console_terminal.open) return 0;
     set_term(console_terminal.screen);
     return LINES;
 }
 
 int terminal_columns() {
-    if (!console_terminal.open)
-        return 0;
+    if (!console_terminal.open) return 0;
     set_term(console_terminal.screen);
     return COLS;
 }
@@ -521,29 +514,25 @@ void terminal_set_machine_palette(const uint32_t (&rgb)[16]) {
     if (t.open) {
         choose_colours();
         for (int key = 0x100; key < 0x200; ++key)
-            t.pair_of[key] = 0; // made again with the new colours when next needed
+            t.pair_of[key] = 0;  // made again with the new colours when next needed
     }
 }
 
 void terminal_put(int column, int row, uint8_t character, uint8_t attribute, bool machine_colours) {
     TerminalState &t = console_terminal;
-    if (!t.open)
-        return;
+    if (!t.open) return;
     set_term(t.screen);
-    if (row >= LINES || column >= COLS)
-        return;
+    if (row >= LINES || column >= COLS) return;
     const int top = attribute & 0x0F;
     const int bottom = attribute >> 4;
     attr_t attributes = A_NORMAL;
     short pair = 0;
     if (t.colours > 0) {
         // Both halves in one colour: a full block on that colour's pair.
-        if (character == 0xDF && top == bottom)
-            character = 0xDB;
+        if (character == 0xDF && top == bottom) character = 0xDB;
         bool bold;
         pair = colour_pair(attribute, machine_colours, bold);
-        if (bold)
-            attributes |= A_BOLD;
+        if (bold) attributes |= A_BOLD;
     } else if (character == 0xDF) {
         // Without colours: the block that is lit, where its colour is not black.
         character = top && bottom ? 0xDB : top ? 0xDF : bottom ? 0xDC : ' ';
@@ -562,16 +551,14 @@ void terminal_put(int column, int row, uint8_t character, uint8_t attribute, boo
 }
 
 void terminal_show() {
-    if (!console_terminal.open)
-        return;
+    if (!console_terminal.open) return;
     set_term(console_terminal.screen);
     wnoutrefresh(stdscr);
     doupdate();
 }
 
 bool terminal_take_repaint() {
-    if (!console_terminal.open || !repaint_pending)
-        return false;
+    if (!console_terminal.open || !repaint_pending) return false;
     repaint_pending = 0;
     set_term(console_terminal.screen);
     // Whoever had the terminal may have left its own modes and screen: leave
@@ -579,7 +566,8 @@ bool terminal_take_repaint() {
     // the hidden cursor, and repaints everything at the next show.
     endwin();
     struct winsize size;
-    if (ioctl(console_terminal.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    if (ioctl(console_terminal.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+        size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
     clearok(curscr, TRUE);
     return true;
@@ -587,19 +575,15 @@ bool terminal_take_repaint() {
 
 TerminalInput terminal_poll_input() {
     TerminalState &t = console_terminal;
-    if (!t.open)
-        return TerminalInput::Nothing;
-    if (hung_up)
-        return TerminalInput::HungUp;
+    if (!t.open) return TerminalInput::Nothing;
+    if (hung_up) return TerminalInput::HungUp;
     const int room = terminal_keys_room(t.keys);
     ssize_t got = 0;
     if (room > 0) {
         uint8_t bytes[TerminalKeyDecoder::kByteCapacity];
         got = read(t.input_fd, bytes, static_cast<size_t>(room));
-        if (got < 0 && errno == EIO)
-            return TerminalInput::HungUp;
-        if (got > 0)
-            terminal_keys_feed(t.keys, bytes, static_cast<int>(got));
+        if (got < 0 && errno == EIO) return TerminalInput::HungUp;
+        if (got > 0) terminal_keys_feed(t.keys, bytes, static_cast<int>(got));
     }
     if (terminal_keys_incomplete(t.keys)) {
         if (!t.waiting_for_sequence || got > 0) {
@@ -623,22 +607,20 @@ bool terminal_key_waiting() { return console_terminal.keys.key_count > 0; }
 
 int terminal_held_lines() {
     HeldOutput &h = console_terminal.held;
-    if (h.file < 0)
-        return 0;
+    if (h.file < 0) return 0;
     struct stat info;
-    if (fstat(h.file, &info) != 0)
-        return 0;
+    if (fstat(h.file, &info) != 0) return 0;
     char buffer[4096];
     while (h.counted < info.st_size) {
         const ssize_t got = pread(h.file, buffer, sizeof buffer, h.counted);
-        if (got <= 0)
-            break;
-        for (ssize_t i = 0; i < got; ++i)
-            h.newlines += buffer[i] == '\n';
+        if (got <= 0) break;
+        for (ssize_t i = 0; i < got; ++i) h.newlines += buffer[i] == '\n';
         h.partial_line = buffer[got - 1] != '\n';
         h.counted += got;
     }
     return h.newlines + (h.partial_line ? 1 : 0);
 }
 
-bool terminal_hides_earlier_output() { return console_terminal.open && console_terminal.earlier_output_hidden; }
+bool terminal_hides_earlier_output() {
+    return console_terminal.open && console_terminal.earlier_output_hidden;
+}

@@ -39,11 +39,11 @@
 // Nothing on the terminal has changed when one of these is reported.
 enum class TerminalFailure {
     None,
-    NoTerminal,      // standard input or output is not a terminal, and there is no controlling terminal
-    NoInputSettings, // the terminal's modes cannot be read
-    NoCharset,       // no UTF-8 locale to show code page 437 in
-    NoScreen,        // the terminal type is unknown to the terminal library
-    NoCursorControl, // the terminal cannot place the cursor
+    NoTerminal,  // standard input or output is not a terminal, and there is no controlling terminal
+    NoInputSettings,  // the terminal's modes cannot be read
+    NoCharset,        // no UTF-8 locale to show code page 437 in
+    NoScreen,         // the terminal type is unknown to the terminal library
+    NoCursorControl,  // the terminal cannot place the cursor
 };
 
 TerminalFailure terminal_open();
@@ -63,7 +63,8 @@ void terminal_set_machine_palette(const uint32_t (&rgb)[16]);
 // Code page 437 $DF (upper half block) in machine colours shows both blocks
 // of a low-resolution byte; on a terminal without colours it becomes the
 // full, upper, lower or no block by which of the two colours are lit.
-void terminal_put(int column, int row, uint8_t character, uint8_t attribute, bool machine_colours = false);
+void terminal_put(int column, int row, uint8_t character, uint8_t attribute,
+                  bool machine_colours = false);
 void terminal_show();
 
 // True once after a resize or a SIGWINCH: the terminal has been taken back

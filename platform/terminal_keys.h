@@ -40,13 +40,13 @@ inline constexpr uint16_t kVkRight = 0x27;
 inline constexpr uint16_t kVkDown = 0x28;
 inline constexpr uint16_t kVkInsert = 0x2D;
 inline constexpr uint16_t kVkDelete = 0x2E;
-inline constexpr uint16_t kVkF1 = 0x70; // F1-F20 are $70-$83
+inline constexpr uint16_t kVkF1 = 0x70;  // F1-F20 are $70-$83
 inline constexpr uint16_t kVkF12 = 0x7B;
 
 struct TerminalKey {
-    uint8_t character;    // code page 437 byte the key types, 0 for none
-    uint16_t virtual_key; // for keys that type nothing; kVkNone for plain characters
-    uint16_t modifiers;   // kKey* flags
+    uint8_t character;     // code page 437 byte the key types, 0 for none
+    uint16_t virtual_key;  // for keys that type nothing; kVkNone for plain characters
+    uint16_t modifiers;    // kKey* flags
 };
 
 // Holds bytes until they make a whole key, and the keys until taken.

@@ -37,8 +37,10 @@ Console load() {
         }
         return p;
     };
-    return {reinterpret_cast<tty_init_fn>(find("ttyinit")), reinterpret_cast<tty_deinit_fn>(find("ttydeinit")),
-            reinterpret_cast<tty_loop_fn>(find("ttyloop")), reinterpret_cast<tty_in_fn>(find("ttyin")),
+    return {reinterpret_cast<tty_init_fn>(find("ttyinit")),
+            reinterpret_cast<tty_deinit_fn>(find("ttydeinit")),
+            reinterpret_cast<tty_loop_fn>(find("ttyloop")),
+            reinterpret_cast<tty_in_fn>(find("ttyin")),
             reinterpret_cast<tty_write_fn>(find("ttywrite"))};
 }
 
@@ -58,8 +60,7 @@ struct Machine {
 
 void BM_FullTextRedraw(benchmark::State &st) {
     Machine m;
-    for (auto _ : st)
-        m.console.ttyin(0x51); // TEXT on: redraws all 1024 offsets
+    for (auto _ : st) m.console.ttyin(0x51);  // TEXT on: redraws all 1024 offsets
 }
 BENCHMARK(BM_FullTextRedraw);
 
@@ -95,8 +96,7 @@ BENCHMARK(BM_FullHiresRedrawAllChanged);
 void BM_FullHiresRedraw(benchmark::State &st) {
     Machine m;
     m.console.ttyin(0x50);
-    for (auto _ : st)
-        m.console.ttyin(0x57); // HIRES on: 7680 hi-res bytes
+    for (auto _ : st) m.console.ttyin(0x57);  // HIRES on: 7680 hi-res bytes
 }
 BENCHMARK(BM_FullHiresRedraw);
 
@@ -113,12 +113,11 @@ BENCHMARK(BM_TextByteWrite);
 
 void BM_TtyloopNoEvents(benchmark::State &st) {
     Machine m;
-    for (auto _ : st)
-        benchmark::DoNotOptimize(m.console.ttyloop());
+    for (auto _ : st) benchmark::DoNotOptimize(m.console.ttyloop());
 }
 BENCHMARK(BM_TtyloopNoEvents);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -38,18 +38,16 @@ void flat_write(int address, int value) { memory[address] = uint8_t(value); }
 // that fall through when all is well.
 bool is_trap(uint16_t pc, uint8_t p) {
     const uint8_t opcode = memory[pc];
-    if (opcode == 0x4C)
-        return (memory[uint16_t(pc + 1)] | memory[uint16_t(pc + 2)] << 8) == pc;
-    if ((opcode & 0x1F) != 0x10 || memory[uint16_t(pc + 1)] != 0xFE)
-        return false;
-    static constexpr uint8_t flag_of_branch[4] = {0x80, 0x40, 0x01, 0x02}; // N, V, C, Z
+    if (opcode == 0x4C) return (memory[uint16_t(pc + 1)] | memory[uint16_t(pc + 2)] << 8) == pc;
+    if ((opcode & 0x1F) != 0x10 || memory[uint16_t(pc + 1)] != 0xFE) return false;
+    static constexpr uint8_t flag_of_branch[4] = {0x80, 0x40, 0x01, 0x02};  // N, V, C, Z
     return bool(p & flag_of_branch[opcode >> 6]) == bool(opcode & 0x20);
 }
 
 // Once per 65 cycles, as in the machine.
 int stop_at_trap() {
     return is_trap(uint16_t(running->cpugetpc()), uint8_t(running->cpugetp())) ? HOSTLOOP_STOP
-                                                                              : HOSTLOOP_CONTINUE;
+                                                                               : HOSTLOOP_CONTINUE;
 }
 
 // Processor time, not wall time: the benchmark machines are shared, and
@@ -69,7 +67,7 @@ struct Workload {
     const char *name;
     std::vector<uint8_t> memory;
     uint16_t start, stop;
-    std::string sim65_file; // the same program in sim65's format, if sim65 can run it
+    std::string sim65_file;  // the same program in sim65's format, if sim65 can run it
 };
 
 // A sim65 program: "sim65", version 2, CPU, stack pointer location, load
@@ -78,8 +76,7 @@ struct Workload {
 Workload sieve_workload() {
     const std::vector<uint8_t> file = read_file(SIEVE_PRG);
     Workload w{"sieve", std::vector<uint8_t>(0x10000), 0, 0xFFF9, SIEVE_PRG};
-    if (file.size() < 12 || std::memcmp(file.data(), "sim65", 5) != 0)
-        return w;
+    if (file.size() < 12 || std::memcmp(file.data(), "sim65", 5) != 0) return w;
     const uint16_t load = uint16_t(file[8] | file[9] << 8);
     w.start = uint16_t(file[10] | file[11] << 8);
     std::copy(file.begin() + 12, file.end(), w.memory.begin() + load);
@@ -92,17 +89,14 @@ Workload sieve_workload() {
 // The NMOS image. sim65 2.18 cannot run it: it takes ROL $nnnn,X ($3E) for
 // a two-byte instruction and stops at $2940 on an "illegal opcode", so the
 // image has no sim65 row and is compared with sim65's rate on the sieve.
-Workload nmos_image_workload() {
-    return {"nmos_image", read_file(NMOS_IMAGE), 0x0400, 0x3469, ""};
-}
+Workload nmos_image_workload() { return {"nmos_image", read_file(NMOS_IMAGE), 0x0400, 0x3469, ""}; }
 
-std::map<std::string, double> best_rate;     // cycles per second by row name
-std::map<std::string, uint64_t> cycle_count; // cycles of one run by row name
+std::map<std::string, double> best_rate;      // cycles per second by row name
+std::map<std::string, uint64_t> cycle_count;  // cycles of one run by row name
 
 void note(const std::string &row, uint64_t cycles, double seconds) {
     const double rate = double(cycles) / seconds;
-    if (rate > best_rate[row])
-        best_rate[row] = rate;
+    if (rate > best_rate[row]) best_rate[row] = rate;
     cycle_count[row] = cycles;
 }
 
@@ -129,8 +123,7 @@ void run_module(benchmark::State &state, const char *path, const Workload &w) {
         const uint64_t cycles = cpu.cpugetcycles();
         note(row, cycles, took);
         total += cycles;
-        if (cpu.cpugetpc() != w.stop)
-            state.SkipWithError("the workload trapped");
+        if (cpu.cpugetpc() != w.stop) state.SkipWithError("the workload trapped");
     }
     state.counters["cycles/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
 }
@@ -140,15 +133,15 @@ void run_module(benchmark::State &state, const char *path, const Workload &w) {
 std::string run_sim65(const std::string &file, double &seconds) {
     const char *argv[] = {SIM65, "-c", file.c_str(), nullptr};
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0)
-        return {};
+    if (pipe(pipe_fds) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
     pid_t pid;
-    const int spawned = posix_spawn(&pid, SIM65, &actions, nullptr, const_cast<char **>(argv), environ);
+    const int spawned =
+        posix_spawn(&pid, SIM65, &actions, nullptr, const_cast<char **>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
     std::string output;
@@ -156,8 +149,7 @@ std::string run_sim65(const std::string &file, double &seconds) {
     for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
         output.append(buffer, size_t(n));
     close(pipe_fds[0]);
-    if (spawned != 0)
-        return {};
+    if (spawned != 0) return {};
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -168,8 +160,7 @@ std::string run_sim65(const std::string &file, double &seconds) {
 
 uint64_t sim65_cycles(const std::string &output) {
     const size_t at = output.find(" cycles");
-    if (at == std::string::npos)
-        return 0;
+    if (at == std::string::npos) return 0;
     size_t begin = output.rfind('\n', at);
     begin = begin == std::string::npos ? 0 : begin + 1;
     return std::strtoull(output.substr(begin, at - begin).c_str(), nullptr, 10);
@@ -192,15 +183,16 @@ void run_sim65_bench(benchmark::State &state, const Workload &w) {
     state.counters["cycles/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
     static const Workload workloads[] = {sieve_workload(), nmos_image_workload()};
     for (const Workload &w : workloads) {
         for (const char *path : {CPU6502_PATH, CPU65C02_PATH}) {
             const std::string module_name = CpuModule(path).name;
-            benchmark::RegisterBenchmark((module_name + "/" + w.name).c_str(),
-                                         [path, &w](benchmark::State &s) { run_module(s, path, w); })
+            benchmark::RegisterBenchmark(
+                (module_name + "/" + w.name).c_str(),
+                [path, &w](benchmark::State &s) { run_module(s, path, w); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
         }
@@ -221,6 +213,7 @@ int main(int argc, char **argv) {
         for (const auto &[row, rate] : best_rate)
             if (row.ends_with(std::string(" ") + w.name))
                 std::printf("%-24s %14llu %16.0f %16.2f\n", row.c_str(),
-                            (unsigned long long)cycle_count[row], rate, sim65 > 0 ? rate / sim65 : 0.0);
+                            (unsigned long long)cycle_count[row], rate,
+                            sim65 > 0 ? rate / sim65 : 0.0);
     return 0;
 }

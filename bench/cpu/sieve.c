@@ -3,8 +3,7 @@
 #define ROUNDS 20
 static unsigned char flags[SIZE];
 
-int main(void)
-{
+int main(void) {
     unsigned int i, k, count = 0;
     unsigned char round;
     for (round = 0; round < ROUNDS; ++round) {

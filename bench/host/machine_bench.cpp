@@ -95,8 +95,10 @@ double machine_hz(long steps, bool declared) {
     for (int slot : {1, 6, 7}) {
         SlotEntry &entry = host.slots[slot];
         // A card that has its own declaration keeps it.
-        if (!declared) entry.overrideranges = nullptr;
-        else if (!entry.overrideranges) entry.overrideranges = never_overrides;
+        if (!declared)
+            entry.overrideranges = nullptr;
+        else if (!entry.overrideranges)
+            entry.overrideranges = never_overrides;
     }
     bus_prepare();
     step_prepare();
@@ -160,8 +162,8 @@ int main(int argc, char **argv) {
     }
     std::printf("\n%ld million cycles a run, best of %d, processor time\n", million_cycles, kRuns);
     std::printf("%-52s %8.1f MHz\n", "bare processor, flat memory", bare / 1e6);
-    std::printf("%-52s %8.1f MHz  %.2f of bare\n", "machine, override pass in full (first interface)",
-                full / 1e6, full / bare);
+    std::printf("%-52s %8.1f MHz  %.2f of bare\n",
+                "machine, override pass in full (first interface)", full / 1e6, full / bare);
     std::printf("%-52s %8.1f MHz  %.2f of bare\n", "machine, cards declare their override ranges",
                 declared / 1e6, declared / bare);
     // The same work on both: the sieve's count of primes, left on the screen.

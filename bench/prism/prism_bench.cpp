@@ -59,8 +59,10 @@ Prism load() {
         }
         return p;
     };
-    return {reinterpret_cast<tty_init_fn>(find("ttyinit")), reinterpret_cast<tty_deinit_fn>(find("ttydeinit")),
-            reinterpret_cast<tty_loop_fn>(find("ttyloop")), reinterpret_cast<tty_in_fn>(find("ttyin")),
+    return {reinterpret_cast<tty_init_fn>(find("ttyinit")),
+            reinterpret_cast<tty_deinit_fn>(find("ttydeinit")),
+            reinterpret_cast<tty_loop_fn>(find("ttyloop")),
+            reinterpret_cast<tty_in_fn>(find("ttyin")),
             reinterpret_cast<tty_write_fn>(find("ttywrite")),
             reinterpret_cast<module_hostservices_fn>(find("hostservices"))};
 }
@@ -71,7 +73,7 @@ struct Machine {
     MachineState state{};
     Machine() {
         for (int i = 0; i < 0x400; ++i)
-            memory[0x400 + i] = uint8_t(0xA0 + (i % 60)); // a screen of text, as the menu
+            memory[0x400 + i] = uint8_t(0xA0 + (i % 60));  // a screen of text, as the menu
         state.iie = 1;
         state.memory = memory.data();
         console.ttyinit(&state);
@@ -89,15 +91,14 @@ struct Machine {
 void per_machine_second(benchmark::State &st) {
     // One iteration is one frame: a machine second is 60 of them. Processor
     // time, not wall time: the window and the host share the machine.
-    st.counters["cpu_per_machine_second"] =
-        benchmark::Counter(double(st.iterations()) / 60, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["cpu_per_machine_second"] = benchmark::Counter(
+        double(st.iterations()) / 60, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_IdleMenu(benchmark::State &st) {
     Machine m;
-    m.console.ttyin(0x51); // text
-    for (auto _ : st)
-        m.frame();
+    m.console.ttyin(0x51);  // text
+    for (auto _ : st) m.frame();
     per_machine_second(st);
 }
 BENCHMARK(BM_IdleMenu)->Unit(benchmark::kMicrosecond);
@@ -126,8 +127,7 @@ void BM_SpeakerTone(benchmark::State &st) {
     for (auto _ : st) {
         for (int i = 0; i < 262; ++i) {
             cycle += 65;
-            if (i % 8 == 0)
-                m.console.ttyin(0x30); // about 1 kHz
+            if (i % 8 == 0) m.console.ttyin(0x30);  // about 1 kHz
             m.console.ttyloop();
         }
     }
@@ -146,8 +146,7 @@ void BM_SoundLatency(benchmark::State &st) {
         for (int f = 0; f < 180; ++f) {
             for (int i = 0; i < 262; ++i) {
                 cycle += 65;
-                if (i % 8 == 0)
-                    audio::speaker_toggle();
+                if (i % 8 == 0) audio::speaker_toggle();
             }
             audio::end_sound_frame();
             if (f > 30) {
@@ -165,7 +164,7 @@ void BM_SoundLatency(benchmark::State &st) {
 }
 BENCHMARK(BM_SoundLatency)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);

@@ -70,7 +70,7 @@ public:
         dup2(saved_out_, 1);
         close(saved_in_);
         close(saved_out_);
-        close(slave_); // the reader sees the end of the terminal and stops
+        close(slave_);  // the reader sees the end of the terminal and stops
         drain_.join();
         close(master_);
     }
@@ -89,9 +89,8 @@ void BM_TtyloopWithNothingToDo(benchmark::State &state) {
     std::vector<uint8_t> memory(TESSARY_MEMORY_SIZE);
     ConsoleOnPty pty(memory);
     const Console &c = pty.console();
-    c.loop(); // the first flush sends the whole blank screen
-    for (auto _ : state)
-        benchmark::DoNotOptimize(c.loop());
+    c.loop();  // the first flush sends the whole blank screen
+    for (auto _ : state) benchmark::DoNotOptimize(c.loop());
 }
 BENCHMARK(BM_TtyloopWithNothingToDo);
 
@@ -103,16 +102,16 @@ void BM_IdleFrame(benchmark::State &state) {
     std::vector<uint8_t> memory(TESSARY_MEMORY_SIZE);
     ConsoleOnPty pty(memory);
     const Console &c = pty.console();
-    for (int i = 0; i < 262; ++i)
-        c.loop(); // the first flush sends the whole blank screen
+    for (int i = 0; i < 262; ++i) c.loop();  // the first flush sends the whole blank screen
     struct timespec start, end;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     for (auto _ : state)
-        for (int i = 0; i < 262; ++i)
-            benchmark::DoNotOptimize(c.loop());
+        for (int i = 0; i < 262; ++i) benchmark::DoNotOptimize(c.loop());
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
-    state.counters["core_percent"] = seconds / static_cast<double>(state.iterations()) * 60.0 * 100.0;
+    const double seconds =
+        static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
+    state.counters["core_percent"] =
+        seconds / static_cast<double>(state.iterations()) * 60.0 * 100.0;
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
 
@@ -121,8 +120,7 @@ BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
 constexpr int kShowPeriod = 262;
 
 void run_period(const Console &c) {
-    for (int i = 0; i < kShowPeriod; ++i)
-        benchmark::DoNotOptimize(c.loop());
+    for (int i = 0; i < kShowPeriod; ++i) benchmark::DoNotOptimize(c.loop());
 }
 
 // Text page 1 all "A", page 2 all "B": every page flip redraws the 960 text
@@ -198,7 +196,8 @@ void BM_KeyLatency(benchmark::State &state) {
         }
         c.in(0x10);
     }
-    state.counters["calls"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
+    state.counters["calls"] =
+        benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_KeyLatency)->Unit(benchmark::kMicrosecond);
 
@@ -214,13 +213,12 @@ void BM_EmptyTerminalRead(benchmark::State &state) {
     modes.c_cc[VTIME] = 0;
     tcsetattr(slave, TCSANOW, &modes);
     char buffer[256];
-    for (auto _ : state)
-        benchmark::DoNotOptimize(read(slave, buffer, sizeof buffer));
+    for (auto _ : state) benchmark::DoNotOptimize(read(slave, buffer, sizeof buffer));
     close(slave);
     close(master);
 }
 BENCHMARK(BM_EmptyTerminalRead);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

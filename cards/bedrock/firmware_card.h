@@ -14,7 +14,7 @@ TESSARY_SLOT_EXPORT(firmware, overrideranges);
 namespace bedrock {
 
 inline constexpr std::size_t kRomSize = 12288;  // $D000-$FFFF
-inline constexpr int kNameMax = 259;             // characters of the ROM file name
+inline constexpr int kNameMax = 259;            // characters of the ROM file name
 
 // Where $F800-$FFFF comes from: following the switch, always the card, never.
 enum MonitorRom { kMonitorAuto = 0, kMonitorOn = 1, kMonitorOff = 2 };

@@ -67,8 +67,8 @@ void accept(Dialog *dialog) {
         return;
     }
     if (length != static_cast<long>(kRomSize)) {
-        refuse(dialog, std::string("The size of the file '") + name +
-                           "' does not match the ROM capacity.");
+        refuse(dialog,
+               std::string("The size of the file '") + name + "' does not match the ROM capacity.");
         return;
     }
     std::strcpy(card.rom_filename, name);
@@ -92,8 +92,8 @@ void reload_rom() {
 }  // namespace
 
 const DialogTemplate kFirmwareDialog = {
-    "DLGFWCARD", kCaption, 233, 107, "SEGOE UI", 8,
-    kControls,   static_cast<int>(sizeof kControls / sizeof kControls[0]),
+    "DLGFWCARD", kCaption, 233,       107,
+    "SEGOE UI",  8,        kControls, static_cast<int>(sizeof kControls / sizeof kControls[0]),
 };
 
 void firmware_dialog_handler(Dialog *dialog, int command, void *) {

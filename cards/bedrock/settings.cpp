@@ -1,8 +1,8 @@
 // Firmware card settings in the "bedrock" section of the configuration file.
+#include <strings.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "firmware_card.h"
 #include "platform/profile.h"
@@ -33,8 +33,8 @@ void load_settings() {
 void save_settings() {
     char path[1024];
     if (!profile_config_path(path, sizeof path) ||
-        !profile_write_string(kSection, "DisengageOnReset",
-                              card.disengage_on_reset ? "On" : "Off", path) ||
+        !profile_write_string(kSection, "DisengageOnReset", card.disengage_on_reset ? "On" : "Off",
+                              path) ||
         !profile_write_string(kSection, "MonitorRom", kMonitorWords[card.monitor_rom], path) ||
         !profile_write_string(kSection, "RomFilename", card.rom_filename, path)) {
         std::fprintf(stderr, "bedrock: could not save settings to %s: %s\n", kConfigFileName,

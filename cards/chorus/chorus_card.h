@@ -31,12 +31,12 @@ inline constexpr int kUndriven = 0xFF;
 struct Machine {
     Via via[kChips];
     SoundChip chip[kChips];
-    uint32_t last_cycle;   // the processor cycle everything above was brought up to
-    uint8_t tick_phase;    // cycles left until the next tone tick, 1-8
-    bool slow_tick;        // the next tone tick also steps noise and envelope
-    int8_t slot;           // learned from the first access; -1 not yet
-    bool irq_line;         // what the host was last told
-    int16_t left, right;   // what the sound sink was last told
+    uint32_t last_cycle;  // the processor cycle everything above was brought up to
+    uint8_t tick_phase;   // cycles left until the next tone tick, 1-8
+    bool slow_tick;       // the next tone tick also steps noise and envelope
+    int8_t slot;          // learned from the first access; -1 not yet
+    bool irq_line;        // what the host was last told
+    int16_t left, right;  // what the sound sink was last told
 };
 
 struct Card {

@@ -161,8 +161,8 @@ TESSARY_EXPORT int chorus_read256(int address) {
     int index = via_at(address);
     if (index < 0) return kUndriven;
     catch_up(now());
-    uint8_t value = via_read(card.machine.via[index], address & 0x0F, chip_data_bus(index),
-                             kUndrivenLines);
+    uint8_t value =
+        via_read(card.machine.via[index], address & 0x0F, chip_data_bus(index), kUndrivenLines);
     update_irq();
     return value;
 }

@@ -10,8 +10,7 @@ namespace {
 
 // Bits each register keeps; the rest read back as 0.
 constexpr uint8_t kRegisterMask[kChipRegisters] = {
-    0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
-    0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF,
+    0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF, 0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF,
 };
 
 constexpr uint8_t kShapeContinue = 0x08;
@@ -53,8 +52,10 @@ void step_envelope(SoundChip &chip) {
     bool hold = (shape & kShapeContinue) ? (shape & kShapeHold) : true;
     bool alternate = (shape & kShapeContinue) ? (shape & kShapeAlternate) : (shape & kShapeAttack);
     if (alternate) chip.envelope_invert ^= 0x0F;
-    if (hold) chip.envelope_holding = true;
-    else chip.envelope_step = 15;
+    if (hold)
+        chip.envelope_holding = true;
+    else
+        chip.envelope_step = 15;
 }
 
 // The noise source: a 17-bit shift register fed back from its bits 0 and 3.
@@ -121,7 +122,8 @@ int chip_output(const SoundChip &chip, const int16_t amplitude[16]) {
         bool noise_passes = noise_high || ((mixer >> (channel + 3)) & 1);
         if (!tone_passes || !noise_passes) continue;
         uint8_t control = chip.regs[kAmplitudeA + channel];
-        int level = (control & kAmplitudeUsesEnvelope) ? chip_envelope_level(chip) : (control & 0x0F);
+        int level =
+            (control & kAmplitudeUsesEnvelope) ? chip_envelope_level(chip) : (control & 0x0F);
         sum += amplitude[level];
     }
     return sum;

@@ -9,11 +9,22 @@ namespace chorus {
 
 // Register numbers.
 enum ChipRegister : int {
-    kToneFineA = 0, kToneCoarseA = 1, kToneFineB = 2, kToneCoarseB = 3,
-    kToneFineC = 4, kToneCoarseC = 5, kNoisePeriod = 6, kMixer = 7,
-    kAmplitudeA = 8, kAmplitudeB = 9, kAmplitudeC = 10,
-    kEnvelopeFine = 11, kEnvelopeCoarse = 12, kEnvelopeShape = 13,
-    kIoPortA = 14, kIoPortB = 15,
+    kToneFineA = 0,
+    kToneCoarseA = 1,
+    kToneFineB = 2,
+    kToneCoarseB = 3,
+    kToneFineC = 4,
+    kToneCoarseC = 5,
+    kNoisePeriod = 6,
+    kMixer = 7,
+    kAmplitudeA = 8,
+    kAmplitudeB = 9,
+    kAmplitudeC = 10,
+    kEnvelopeFine = 11,
+    kEnvelopeCoarse = 12,
+    kEnvelopeShape = 13,
+    kIoPortA = 14,
+    kIoPortB = 15,
 };
 inline constexpr int kChipRegisters = 16;
 inline constexpr uint8_t kAmplitudeUsesEnvelope = 0x10;

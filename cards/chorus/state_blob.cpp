@@ -20,14 +20,16 @@ using Counter = card_state::StateCounter<uint8_t>;
 using Writer = card_state::StateWriter<uint8_t>;
 using Reader = card_state::StateReader<uint8_t>;
 
-template <class Io> void fields(Io &io, Via &via) {
+template <class Io>
+void fields(Io &io, Via &via) {
     io(via.orb), io(via.ora), io(via.ddrb), io(via.ddra);
     io(via.shift), io(via.acr), io(via.pcr), io(via.ifr), io(via.ier);
     io(via.t1_latch), io(via.t1_counter), io(via.t1_armed);
     io(via.t2_latch_low), io(via.t2_counter), io(via.t2_armed);
 }
 
-template <class Io> void fields(Io &io, SoundChip &chip) {
+template <class Io>
+void fields(Io &io, SoundChip &chip) {
     for (uint8_t &reg : chip.regs) io(reg);
     io(chip.address);
     for (uint16_t &count : chip.tone_count) io(count);
@@ -36,7 +38,8 @@ template <class Io> void fields(Io &io, SoundChip &chip) {
     io(chip.envelope_holding);
 }
 
-template <class Io> void fields(Io &io, Machine &m) {
+template <class Io>
+void fields(Io &io, Machine &m) {
     for (Via &via : m.via) fields(io, via);
     for (SoundChip &chip : m.chip) fields(io, chip);
     io(m.last_cycle), io(m.tick_phase), io(m.slow_tick), io(m.slot), io(m.irq_line);

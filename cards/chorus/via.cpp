@@ -72,28 +72,18 @@ bool via_irq(const Via &via) { return (via.ifr & via.ier & 0x7F) != 0; }
 uint8_t via_read(Via &via, int reg, uint8_t port_a_in, uint8_t port_b_in) {
     uint16_t t1 = via.t1_counter < 0 ? 0xFFFF : static_cast<uint16_t>(via.t1_counter);
     switch (reg & 0x0F) {
-    case kOrb:
-        via.ifr &= ~(kIrqCb1 | kIrqCb2);
-        return via_port_b_pins(via, port_b_in);
-    case kOra:
-        via.ifr &= ~(kIrqCa1 | kIrqCa2);
-        return via_port_a_pins(via, port_a_in);
+    case kOrb: via.ifr &= ~(kIrqCb1 | kIrqCb2); return via_port_b_pins(via, port_b_in);
+    case kOra: via.ifr &= ~(kIrqCa1 | kIrqCa2); return via_port_a_pins(via, port_a_in);
     case kOraNoHandshake: return via_port_a_pins(via, port_a_in);
     case kDdrb: return via.ddrb;
     case kDdra: return via.ddra;
-    case kT1CounterLow:
-        via.ifr &= ~kIrqT1;
-        return static_cast<uint8_t>(t1);
+    case kT1CounterLow: via.ifr &= ~kIrqT1; return static_cast<uint8_t>(t1);
     case kT1CounterHigh: return static_cast<uint8_t>(t1 >> 8);
     case kT1LatchLow: return static_cast<uint8_t>(via.t1_latch);
     case kT1LatchHigh: return static_cast<uint8_t>(via.t1_latch >> 8);
-    case kT2CounterLow:
-        via.ifr &= ~kIrqT2;
-        return static_cast<uint8_t>(via.t2_counter);
+    case kT2CounterLow: via.ifr &= ~kIrqT2; return static_cast<uint8_t>(via.t2_counter);
     case kT2CounterHigh: return static_cast<uint8_t>(via.t2_counter >> 8);
-    case kShift:
-        via.ifr &= ~kIrqShift;
-        return via.shift;
+    case kShift: via.ifr &= ~kIrqShift; return via.shift;
     case kAcr: return via.acr;
     case kPcr: return via.pcr;
     case kIfr: return static_cast<uint8_t>(via.ifr | (via_irq(via) ? kIrqAny : 0));
@@ -140,8 +130,10 @@ void via_write(Via &via, int reg, uint8_t value) {
     case kPcr: via.pcr = value; break;
     case kIfr: via.ifr &= static_cast<uint8_t>(~value & 0x7F); break;
     default:  // kIer: bit 7 says whether the 1 bits set or clear their enables
-        if (value & 0x80) via.ier |= value & 0x7F;
-        else via.ier &= static_cast<uint8_t>(~value);
+        if (value & 0x80)
+            via.ier |= value & 0x7F;
+        else
+            via.ier &= static_cast<uint8_t>(~value);
         break;
     }
 }

@@ -22,9 +22,22 @@ inline constexpr uint8_t kAcrT2CountsPulses = 0x20;
 
 // Register numbers (address AND $0F).
 enum ViaRegister : int {
-    kOrb = 0, kOra = 1, kDdrb = 2, kDdra = 3, kT1CounterLow = 4, kT1CounterHigh = 5,
-    kT1LatchLow = 6, kT1LatchHigh = 7, kT2CounterLow = 8, kT2CounterHigh = 9,
-    kShift = 10, kAcr = 11, kPcr = 12, kIfr = 13, kIer = 14, kOraNoHandshake = 15,
+    kOrb = 0,
+    kOra = 1,
+    kDdrb = 2,
+    kDdra = 3,
+    kT1CounterLow = 4,
+    kT1CounterHigh = 5,
+    kT1LatchLow = 6,
+    kT1LatchHigh = 7,
+    kT2CounterLow = 8,
+    kT2CounterHigh = 9,
+    kShift = 10,
+    kAcr = 11,
+    kPcr = 12,
+    kIfr = 13,
+    kIer = 14,
+    kOraNoHandshake = 15,
 };
 
 struct Via {

@@ -51,8 +51,7 @@ const char *two_img_layout(const uint8_t *header, int64_t file_size, ImageLayout
 
 }  // namespace
 
-const char *find_image_layout(int file, int64_t file_size, const char *name,
-                              ImageLayout *layout) {
+const char *find_image_layout(int file, int64_t file_size, const char *name, ImageLayout *layout) {
     uint8_t header[kHeaderSize] = {};
     ssize_t got = file_size >= kHeaderSize ? pread(file, header, sizeof header, 0) : 0;
     if (got < 0) return std::strerror(errno);

@@ -8,8 +8,8 @@
 using namespace cistern;
 
 TESSARY_MODULE_INFO("SLOT", "Mass Storage Interface", "massstor", "0.03",
-    "Copyright (C) 2026 The Tessary developers\n"
-    "ProDOS block device on hard-disk image files");
+                    "Copyright (C) 2026 The Tessary developers\n"
+                    "ProDOS block device on hard-disk image files");
 
 const char *massstor_preload_name = "";
 uint16_t massstor_preload_size = 0;
@@ -37,13 +37,9 @@ enum Register {
 enum Command { kStatus = 0, kRead = 1, kWrite = 2, kFormat = 3 };
 
 // A program may write any byte to the unit register; only 0-3 name a unit.
-StorageUnit *selected_unit() {
-    return card.unit < kUnitCount ? &card.units[card.unit] : nullptr;
-}
+StorageUnit *selected_unit() { return card.unit < kUnitCount ? &card.units[card.unit] : nullptr; }
 
-uint16_t buffer_byte_address(int i) {
-    return static_cast<uint16_t>(card.buffer_address + i);
-}
+uint16_t buffer_byte_address(int i) { return static_cast<uint16_t>(card.buffer_address + i); }
 
 void copy_buffer_to_memory(StorageUnit &unit) {
     for (int i = 0; i < kBlockSize; ++i) card.host_memwrite(buffer_byte_address(i), unit.buffer[i]);
@@ -99,9 +95,7 @@ void run_command(int command) {
         card.error = transfer(copy_memory_to_buffer, *unit);
         if (card.error == kNoError) card.error = write_block(*unit);
         break;
-    case kFormat:
-        card.error = format_unit(*unit);
-        break;
+    case kFormat: card.error = format_unit(*unit); break;
     }
 }
 
@@ -216,5 +210,9 @@ TESSARY_EXPORT int massstor_drivestatus(int drive, TessaryDriveStatus *status) {
 
 TESSARY_EXPORT int massstor_mount(int drive, const char *path) { return mount_unit(drive, path); }
 TESSARY_EXPORT int massstor_statesize(void) { return state_size(); }
-TESSARY_EXPORT int massstor_statesave(uint8_t *buffer, int size) { return save_state(buffer, size); }
-TESSARY_EXPORT int massstor_stateload(const uint8_t *buffer, int size) { return load_state(buffer, size); }
+TESSARY_EXPORT int massstor_statesave(uint8_t *buffer, int size) {
+    return save_state(buffer, size);
+}
+TESSARY_EXPORT int massstor_stateload(const uint8_t *buffer, int size) {
+    return load_state(buffer, size);
+}

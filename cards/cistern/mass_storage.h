@@ -1,8 +1,8 @@
 // The mass storage card's exports, as the host binds them, and its state.
 #pragma once
 
-#include <cstdint>
 #include <sys/types.h>
+#include <cstdint>
 
 #include "tessary/plugin.h"
 
@@ -32,25 +32,25 @@ inline constexpr uint8_t kWriteProtected = 0x2B;
 
 struct StorageUnit {
     char image_name[kNameMax + 1];
-    bool name_refused;      // configured name did not fit: keep the user's text
-    int file = -1;          // descriptor, -1 when the unit has no image
-    int64_t size;           // image bytes when opened; FORMAT sets the full size
-    int64_t data_offset;    // file offset of block 0 (a 2IMG header comes first)
-    bool fixed_length;      // 2IMG: the data ends at `size`; blocks past it are not ours
-    bool read_only;         // the file could only be opened for reading
-    bool write_protected;   // read-only file or a locked 2IMG image
-    dev_t device;           // the very file opened, for the delete-empty rule
+    bool name_refused;     // configured name did not fit: keep the user's text
+    int file = -1;         // descriptor, -1 when the unit has no image
+    int64_t size;          // image bytes when opened; FORMAT sets the full size
+    int64_t data_offset;   // file offset of block 0 (a 2IMG header comes first)
+    bool fixed_length;     // 2IMG: the data ends at `size`; blocks past it are not ours
+    bool read_only;        // the file could only be opened for reading
+    bool write_protected;  // read-only file or a locked 2IMG image
+    dev_t device;          // the very file opened, for the delete-empty rule
     ino_t inode;
-    uint16_t block;         // block register while this unit is selected
+    uint16_t block;  // block register while this unit is selected
     uint8_t buffer[kBlockSize];
-    bool buffer_valid;      // buffer holds `block`, read from the file
-    bool received_writes;   // a WRITE or FORMAT reached the file: never delete it
-    long failures;          // failed transfers since opened; the first is reported
+    bool buffer_valid;     // buffer holds `block`, read from the file
+    bool received_writes;  // a WRITE or FORMAT reached the file: never delete it
+    long failures;         // failed transfers since opened; the first is reported
     // For the drive light: the last READ, WRITE or FORMAT of this unit.
     bool accessed;
     bool last_wrote;
     uint16_t last_block;
-    uint32_t last_access;   // the machine's cycle count then
+    uint32_t last_access;  // the machine's cycle count then
 };
 
 struct MassStorageCard {
@@ -61,10 +61,10 @@ struct MassStorageCard {
     StorageUnit units[kUnitCount];
     tessary_memwrite_fn host_memwrite;
     tessary_memread_fn host_memread;
-    int slots;              // slots this library was started in (init minus deinit)
-    bool transferring;      // a command is moving its block through the bus
-    bool reentered;         // ...and the bus brought a register write back to us
-    uint32_t now;           // the machine's cycle count at the host's last step
+    int slots;          // slots this library was started in (init minus deinit)
+    bool transferring;  // a command is moving its block through the bus
+    bool reentered;     // ...and the bus brought a register write back to us
+    uint32_t now;       // the machine's cycle count at the host's last step
 };
 
 // A light stays on for a frame after the unit's last transfer.
@@ -82,8 +82,7 @@ struct ImageLayout {
 // Raw block images (.hdv, .po, any other name) are blocks from offset 0 to
 // the end of the file; a 2IMG image (.2mg) is laid out by its header. Returns
 // null, or why the file is refused.
-const char *find_image_layout(int file, int64_t file_size, const char *name,
-                              ImageLayout *layout);
+const char *find_image_layout(int file, int64_t file_size, const char *name, ImageLayout *layout);
 
 // storage_unit.cpp: the file side of one unit. `key` names the unit in
 // messages ("Drive1").
@@ -106,8 +105,8 @@ int state_size();
 int save_state(uint8_t *buffer, int size);
 int load_state(const uint8_t *buffer, int size);
 uint8_t status_blocks(const StorageUnit &unit, uint16_t *blocks);
-uint8_t read_block(StorageUnit &unit);     // fills buffer unless buffer_valid
-uint8_t write_block(StorageUnit &unit);    // writes buffer to `block`
+uint8_t read_block(StorageUnit &unit);   // fills buffer unless buffer_valid
+uint8_t write_block(StorageUnit &unit);  // writes buffer to `block`
 uint8_t format_unit(StorageUnit &unit);
 
 // settings.cpp: the "cistern" section of the configuration file.

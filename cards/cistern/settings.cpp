@@ -30,9 +30,8 @@ void load_unit_names() {
     if (!have_path) return;
     for (int i = 0; i < 2; ++i) {
         char value[256];
-        std::size_t length = profile_get_string(kSection, kNamedUnits[i].key,
-                                                kNamedUnits[i].default_name, value,
-                                                sizeof value, path);
+        std::size_t length = profile_get_string(
+            kSection, kNamedUnits[i].key, kNamedUnits[i].default_name, value, sizeof value, path);
         if (length == 0) continue;
         StorageUnit &unit = card.units[i];
         if (length > static_cast<std::size_t>(kNameMax)) {
@@ -56,8 +55,7 @@ void save_unit_names() {
     for (int i = 0; i < 2; ++i) {
         // A refused name stays in the file as the user wrote it.
         if (card.units[i].name_refused) continue;
-        if (!profile_write_string(kSection, kNamedUnits[i].key, card.units[i].image_name,
-                                  path)) {
+        if (!profile_write_string(kSection, kNamedUnits[i].key, card.units[i].image_name, path)) {
             std::fprintf(stderr, "cistern: could not save settings to %s: %s\n", path,
                          std::strerror(errno));
             return;

@@ -108,7 +108,8 @@ const char *open_unit_image(StorageUnit &unit) {
 void open_unit(StorageUnit &unit, const char *key) {
     const char *why = open_unit_image(unit);
     if (why) {
-        std::fprintf(stderr, "cistern: %s: %s: %s; the unit stays empty\n", key, unit.image_name, why);
+        std::fprintf(stderr, "cistern: %s: %s: %s; the unit stays empty\n", key, unit.image_name,
+                     why);
         return;
     }
     if (unit.write_protected) {
@@ -119,7 +120,8 @@ void open_unit(StorageUnit &unit, const char *key) {
 
 void replace_unit_image(StorageUnit &unit, StorageUnit &fresh) {
     // The same file again must not be deleted as the old unit's empty image.
-    bool same_file = fresh.file >= 0 && unit.file >= 0 && fresh.device == unit.device && fresh.inode == unit.inode;
+    bool same_file = fresh.file >= 0 && unit.file >= 0 && fresh.device == unit.device &&
+                     fresh.inode == unit.inode;
     close_unit(unit, !same_file);
     std::memcpy(unit.image_name, fresh.image_name, sizeof unit.image_name);
     unit.name_refused = false;
@@ -153,7 +155,7 @@ void close_unit(StorageUnit &unit, bool may_delete) {
     unit.file = -1;
     if (error != 0) {
         std::fprintf(stderr, "cistern: %s: could not finish writing the image: %s\n",
-                           unit.image_name, std::strerror(error));
+                     unit.image_name, std::strerror(error));
     }
     if (unit.failures > 0) {
         std::fprintf(stderr, "cistern: %s: %ld block transfer%s failed in all\n", unit.image_name,
@@ -214,7 +216,8 @@ uint8_t format_unit(StorageUnit &unit) {
     // A 2IMG image keeps the size its header gives.
     if (unit.fixed_length) return kNoError;
     struct stat info;
-    if (fstat(unit.file, &info) != 0) return transfer_failed(unit, "format up to block", kMaxBlocks - 1);
+    if (fstat(unit.file, &info) != 0)
+        return transfer_failed(unit, "format up to block", kMaxBlocks - 1);
     // Grow to the full 65535 blocks by writing its last byte; an image that is
     // already that large keeps every byte it has.
     unit.received_writes = true;

@@ -20,8 +20,9 @@ int mount_unit(int drive, const char *path) {
         return TESSARY_FAIL;
     }
     if (std::strlen(path) > static_cast<std::size_t>(kNameMax)) {
-        std::fprintf(stderr, "cistern: %s: image name longer than %d characters; the unit keeps its image\n", key,
-                     kNameMax);
+        std::fprintf(
+            stderr, "cistern: %s: image name longer than %d characters; the unit keeps its image\n",
+            key, kNameMax);
         return TESSARY_FAIL;
     }
     static StorageUnit fresh;

@@ -39,7 +39,8 @@ using Counter = card_state::StateCounter<uint8_t>;
 using Writer = card_state::StateWriter<uint8_t>;
 using Reader = card_state::StateReader<uint8_t>;
 
-template <class Io> void fields(Io &io, SavedCard &c) {
+template <class Io>
+void fields(Io &io, SavedCard &c) {
     io(c.unit), io(c.buffer_address), io(c.scratch), io(c.error), io(c.now);
     for (SavedUnit &u : c.units) {
         io.text(u.name);
@@ -115,7 +116,8 @@ int save_state(uint8_t *buffer, int size) {
 }
 
 int load_state(const uint8_t *buffer, int size) {
-    if (!buffer || size < kHeaderSize || std::memcmp(buffer, kTag, sizeof kTag) != 0) return TESSARY_FAIL;
+    if (!buffer || size < kHeaderSize || std::memcmp(buffer, kTag, sizeof kTag) != 0)
+        return TESSARY_FAIL;
     if ((buffer[4] | buffer[5] << 8) != kVersion) return TESSARY_FAIL;
     static SavedCard c;
     std::memset(&c, 0, sizeof c);

@@ -12,16 +12,22 @@
 
 namespace card_state {
 
-template <class Length> struct StateCounter {
+template <class Length>
+struct StateCounter {
     int size = 0;
-    template <class T> void operator()(T &) { size += static_cast<int>(sizeof(T)); }
+    template <class T>
+    void operator()(T &) {
+        size += static_cast<int>(sizeof(T));
+    }
     void bytes(uint8_t *, int n) { size += n; }
     void text(char *name) { size += static_cast<int>(sizeof(Length) + std::strlen(name)); }
 };
 
-template <class Length> struct StateWriter {
+template <class Length>
+struct StateWriter {
     uint8_t *out;
-    template <class T> void operator()(T &field) {
+    template <class T>
+    void operator()(T &field) {
         uint64_t bits = static_cast<uint64_t>(field);
         for (size_t i = 0; i < sizeof(T); ++i) *out++ = static_cast<uint8_t>(bits >> (8 * i));
     }
@@ -38,14 +44,16 @@ template <class Length> struct StateWriter {
 
 // Reads while the data lasts; `valid` turns false for running out, a flag
 // other than 0 or 1, or a name too long for its buffer.
-template <class Length> struct StateReader {
+template <class Length>
+struct StateReader {
     const uint8_t *in, *end;
     bool valid = true;
     bool take(size_t n) {
         if (static_cast<size_t>(end - in) < n) valid = false;
         return valid;
     }
-    template <class T> void operator()(T &field) {
+    template <class T>
+    void operator()(T &field) {
         if (!take(sizeof(T))) return;
         uint64_t bits = 0;
         for (size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<uint64_t>(*in++) << (8 * i);
@@ -61,7 +69,8 @@ template <class Length> struct StateReader {
         std::memcpy(data, in, static_cast<size_t>(n));
         in += n;
     }
-    template <size_t N> void text(char (&name)[N]) {
+    template <size_t N>
+    void text(char (&name)[N]) {
         Length length = 0;
         (*this)(length);
         if (length >= N) valid = false;

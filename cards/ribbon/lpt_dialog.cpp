@@ -19,8 +19,8 @@ constexpr DialogControl kControls[] = {
     {kOkButton, ControlKind::DefaultButton, "O&K", 287, 10, 60, 14},
     {kCancelButton, ControlKind::Button, "&Cancel", 287, 30, 60, 14},
     {kNotice, ControlKind::CenteredText,
-     "Copyright (C) 2026 The Tessary developers\nPrinter output appended to a text file", 11,
-     50, 336, 19},
+     "Copyright (C) 2026 The Tessary developers\nPrinter output appended to a text file", 11, 50,
+     336, 19},
 };
 
 constexpr FileFilter kFilters[] = {
@@ -43,7 +43,8 @@ void browse(Dialog *dialog) {
 
 void accept(Dialog *dialog) {
     char name[kNameMax + 1];
-    if (dialog_get_text(dialog, kFileEdit, name, sizeof name) > static_cast<std::size_t>(kNameMax)) {
+    if (dialog_get_text(dialog, kFileEdit, name, sizeof name) >
+        static_cast<std::size_t>(kNameMax)) {
         dialog_message(dialog, kCaption, "The file name is longer than 259 characters.",
                        MessageIcon::Warning);
         return;
@@ -59,8 +60,8 @@ void accept(Dialog *dialog) {
 }  // namespace
 
 const DialogTemplate kLptDialog = {
-    "DLGLPT",  kCaption, 361, 72, "SEGOE UI", 8,
-    kControls, static_cast<int>(sizeof kControls / sizeof kControls[0]),
+    "DLGLPT",   kCaption, 361,       72,
+    "SEGOE UI", 8,        kControls, static_cast<int>(sizeof kControls / sizeof kControls[0]),
 };
 
 void lpt_dialog_handler(Dialog *dialog, int command, void *) {

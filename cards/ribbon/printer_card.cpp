@@ -8,8 +8,8 @@
 using namespace ribbon;
 
 TESSARY_MODULE_INFO("SLOT", "LPT Interface", "lpt", "0.01",
-    "Copyright (C) 2026 The Tessary developers\n"
-    "Printer output appended to a text file");
+                    "Copyright (C) 2026 The Tessary developers\n"
+                    "Printer output appended to a text file");
 
 const char *lpt_preload_name = "";
 uint16_t lpt_preload_size = 0;
@@ -59,4 +59,6 @@ TESSARY_EXPORT int lpt_override_wr(int, int) { return -1; }
 TESSARY_EXPORT int lpt_overrideranges(TessaryRange *, int) { return 0; }
 TESSARY_EXPORT int lpt_statesize(void) { return state_size(); }
 TESSARY_EXPORT int lpt_statesave(uint8_t *buffer, int size) { return save_state(buffer, size); }
-TESSARY_EXPORT int lpt_stateload(const uint8_t *buffer, int size) { return load_state(buffer, size); }
+TESSARY_EXPORT int lpt_stateload(const uint8_t *buffer, int size) {
+    return load_state(buffer, size);
+}

@@ -15,7 +15,7 @@ TESSARY_SLOT_EXPORT(lpt, stateload);
 
 namespace ribbon {
 
-inline constexpr int kNameMax = 259;  // characters of the output file name
+inline constexpr int kNameMax = 259;      // characters of the output file name
 inline constexpr int kPendingMax = 4096;  // printed bytes held before they are written
 
 struct PrinterCard {

@@ -50,15 +50,16 @@ void open_output() {
     }
     // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) instead of
     // holding the machine, and a full one later refuses bytes (EAGAIN).
-    int file = open(card.lpt_file, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                    0666);
+    int file = open(card.lpt_file,
+                    O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (file < 0) {
         int error = errno;
         if (nobody_reads(error)) {
             std::snprintf(text, sizeof text, "nobody reads from '%s'; printed text is dropped",
                           card.lpt_file);
         } else {
-            std::snprintf(text, sizeof text, "cannot open printer file '%s': %s; printed text is dropped",
+            std::snprintf(text, sizeof text,
+                          "cannot open printer file '%s': %s; printed text is dropped",
                           card.lpt_file, error == EISDIR ? "is a directory" : std::strerror(error));
         }
         report(text);

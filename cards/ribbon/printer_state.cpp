@@ -35,10 +35,12 @@ int save_state(uint8_t *buffer, int size) {
 }
 
 int load_state(const uint8_t *buffer, int size) {
-    if (!buffer || size < kHeaderSize + 3 || std::memcmp(buffer, kTag, sizeof kTag) != 0) return TESSARY_FAIL;
+    if (!buffer || size < kHeaderSize + 3 || std::memcmp(buffer, kTag, sizeof kTag) != 0)
+        return TESSARY_FAIL;
     if ((buffer[4] | buffer[5] << 8) != kVersion) return TESSARY_FAIL;
     std::size_t length = buffer[6] | buffer[7] << 8;
-    if (length > static_cast<std::size_t>(kNameMax) || size != static_cast<int>(kHeaderSize + 2 + length + 1))
+    if (length > static_cast<std::size_t>(kNameMax) ||
+        size != static_cast<int>(kHeaderSize + 2 + length + 1))
         return TESSARY_FAIL;
     const uint8_t linefeeds = buffer[8 + length];
     if (linefeeds > 1 || std::memchr(buffer + 8, '\0', length)) return TESSARY_FAIL;

@@ -1,8 +1,8 @@
 // Printer settings in the "ribbon" section of the configuration file.
+#include <strings.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/profile.h"
 #include "printer_card.h"

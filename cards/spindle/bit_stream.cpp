@@ -55,7 +55,8 @@ bool take_track_bit(DiskDrive &drive) {
     uint32_t at = drive.position;
     bool bit = (drive.track_bytes[at >> 3] >> (7 - (at & 7))) & 1;
     drive.position = at + 1 == drive.track_length ? 0 : at + 1;
-    drive.zero_run = bit ? 0 : static_cast<uint8_t>(drive.zero_run < 255 ? drive.zero_run + 1 : 255);
+    drive.zero_run =
+        bit ? 0 : static_cast<uint8_t>(drive.zero_run < 255 ? drive.zero_run + 1 : 255);
     if (!bit && drive.zero_run > kQuietCells) bit = random_pulse();
     return bit;
 }

@@ -41,14 +41,14 @@ struct BitTrack {
 
 struct ImageLayout {
     ImageKind kind;
-    SectorOrder order;     // Sectors
-    uint8_t volume;        // Sectors: the volume number in the address fields
-    bool locked;           // the image itself asks to be used write-protected
-    int tracks;            // Sectors, Nibbles: the whole tracks the image holds
-    uint32_t data_offset;  // Sectors, Nibbles: where track 0 starts in the file
-    uint32_t data_length;  // bytes from data_offset on that belong to the image
-    uint8_t woz_version;   // Bits: 1 or 2
-    uint8_t bit_timing;    // Bits: bit cell in 125-ns units
+    SectorOrder order;                      // Sectors
+    uint8_t volume;                         // Sectors: the volume number in the address fields
+    bool locked;                            // the image itself asks to be used write-protected
+    int tracks;                             // Sectors, Nibbles: the whole tracks the image holds
+    uint32_t data_offset;                   // Sectors, Nibbles: where track 0 starts in the file
+    uint32_t data_length;                   // bytes from data_offset on that belong to the image
+    uint8_t woz_version;                    // Bits: 1 or 2
+    uint8_t bit_timing;                     // Bits: bit cell in 125-ns units
     uint8_t quarter_track[kQuarterTracks];  // Bits: index into bit_tracks, or kNoTrack
     BitTrack bit_tracks[kQuarterTracks];
 };

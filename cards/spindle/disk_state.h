@@ -30,13 +30,13 @@ inline constexpr int kNoSector = -1;
 // Where the nibbles written in write mode have got to: the collector looks
 // for address and data fields in them as the disk would record them.
 enum class WriteField : uint8_t {
-    Gap,          // waiting for $D5
-    PrologueD5,   // $D5 seen
-    PrologueAA,   // $D5 $AA seen
-    Address,      // collecting the 8 address-field nibbles
-    Data,         // collecting the 343 data-field nibbles
-    EpilogueDE,   // data complete, waiting for $DE
-    EpilogueAA,   // $DE seen, waiting for $AA
+    Gap,         // waiting for $D5
+    PrologueD5,  // $D5 seen
+    PrologueAA,  // $D5 $AA seen
+    Address,     // collecting the 8 address-field nibbles
+    Data,        // collecting the 343 data-field nibbles
+    EpilogueDE,  // data complete, waiting for $DE
+    EpilogueAA,  // $DE seen, waiting for $AA
 };
 
 struct WriteCollector {
@@ -49,9 +49,9 @@ struct WriteCollector {
 // once when it is opened. Both drives naming the same file share one, so
 // what one writes the other reads at once.
 struct OpenImage {
-    int fd;               // -1: the slot is free
-    int users;            // drives holding it
-    bool read_only;       // the file could only be opened for reading
+    int fd;          // -1: the slot is free
+    int users;       // drives holding it
+    bool read_only;  // the file could only be opened for reading
     dev_t device;
     ino_t inode;
     std::size_t size;
@@ -63,28 +63,28 @@ struct OpenImage {
 };
 
 struct DiskDrive {
-    int32_t sector;    // image sector whose nibbles are handed out
-    int32_t track;     // (halftrack + 1) / 2, recomputed when the head moves
-    uint8_t nibbles[1024];  // 387 nibbles and a 0 end mark
-    uint8_t *cursor;   // next nibble; null: no sector prepared
-    OpenImage *image;  // null: empty drive
-    uint32_t phases;   // bit p: stepper phase p on
-    int32_t halftrack; // 0 .. 140
+    int32_t sector;          // image sector whose nibbles are handed out
+    int32_t track;           // (halftrack + 1) / 2, recomputed when the head moves
+    uint8_t nibbles[1024];   // 387 nibbles and a 0 end mark
+    uint8_t *cursor;         // next nibble; null: no sector prepared
+    OpenImage *image;        // null: empty drive
+    uint32_t phases;         // bit p: stepper phase p on
+    int32_t halftrack;       // 0 .. 140
     bool write_protected;    // read-only file or an image locked by its maker
     int32_t address_sector;  // image sector of the address field last read or written
     // The track under the head; null when the image has none there.
     uint8_t *track_bytes;
-    uint32_t track_length;   // Nibbles: nibbles; Bits: bits
-    uint32_t track_offset;   // file offset of track_bytes
-    uint32_t position;       // Nibbles, Bits: the next nibble or bit under the head
-    uint8_t latch;           // Bits: the data latch as it shifts (as the program sees it, when timed)
-    uint8_t zero_run;        // Bits: cells in a row without a flux transition
+    uint32_t track_length;  // Nibbles: nibbles; Bits: bits
+    uint32_t track_offset;  // file offset of track_bytes
+    uint32_t position;      // Nibbles, Bits: the next nibble or bit under the head
+    uint8_t latch;     // Bits: the data latch as it shifts (as the program sees it, when timed)
+    uint8_t zero_run;  // Bits: cells in a row without a flux transition
     // Bits on machine time (disk_timing.cpp): the disk turns under the head
     // while the motor runs, whether or not the program reads.
-    bool turning;            // the bits below follow the clock
-    uint8_t shifter;         // the bits of the nibble coming in
-    uint8_t hold;            // cells a complete nibble stays in the latch
-    uint64_t next_bit_at;    // clock (eighths of a cycle) when the next cell has passed
+    bool turning;          // the bits below follow the clock
+    uint8_t shifter;       // the bits of the nibble coming in
+    uint8_t hold;          // cells a complete nibble stays in the latch
+    uint64_t next_bit_at;  // clock (eighths of a cycle) when the next cell has passed
 };
 
 struct DiskController {
@@ -114,8 +114,8 @@ struct SpindleState {
     // The host's services, when it offers them: bit images then turn with
     // the machine's cycle count.
     const TessaryHostServices *services;
-    uint32_t last_cycles;    // the cycle count when the clock was last brought up
-    uint64_t clock;          // machine time in eighths of a cycle (125 ns at 1 MHz)
+    uint32_t last_cycles;  // the cycle count when the clock was last brought up
+    uint64_t clock;        // machine time in eighths of a cycle (125 ns at 1 MHz)
 };
 
 // The card's one state record.

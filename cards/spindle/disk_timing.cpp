@@ -69,7 +69,8 @@ bool follows_machine_time(const DiskDrive &drive) {
 void follow_machine_time() {
     if (!g_spindle.services || !g_spindle.services->cycles) return;
     uint32_t cycles = g_spindle.services->cycles();
-    g_spindle.clock += static_cast<uint64_t>(static_cast<uint32_t>(cycles - g_spindle.last_cycles)) * 8;
+    g_spindle.clock +=
+        static_cast<uint64_t>(static_cast<uint32_t>(cycles - g_spindle.last_cycles)) * 8;
     g_spindle.last_cycles = cycles;
     for (DiskDrive &drive : g_spindle.controller.drives)
         if (drive.turning) turn_to_now(drive);

@@ -32,7 +32,8 @@ void take_written_address(DiskDrive &drive, const uint8_t *nibbles) {
 void write_image_sector(DiskDrive &drive, const uint8_t *data) {
     int image_sector = drive.address_sector;
     OpenImage &image = *drive.image;
-    store_image_bytes(image, sector_offset(image.layout, drive.track, kSectorSkew[image_sector]), data, kSectorSize);
+    store_image_bytes(image, sector_offset(image.layout, drive.track, kSectorSkew[image_sector]),
+                      data, kSectorSize);
     // The field just written has passed under the head: the stream goes on
     // after it, and the sector shows the new data when it comes round. A
     // drive reading the same image there sees the new data at once.
@@ -79,13 +80,13 @@ void collect_written_nibble(uint8_t nibble) {
         if (nibble == 0xD5) w.field = WriteField::PrologueD5;
         break;
     case WriteField::PrologueD5:
-        w.field = nibble == 0xAA ? WriteField::PrologueAA
+        w.field = nibble == 0xAA   ? WriteField::PrologueAA
                   : nibble == 0xD5 ? WriteField::PrologueD5
                                    : WriteField::Gap;
         break;
     case WriteField::PrologueAA:
         w.count = 0;
-        w.field = nibble == 0x96 ? WriteField::Address
+        w.field = nibble == 0x96   ? WriteField::Address
                   : nibble == 0xAD ? WriteField::Data
                   : nibble == 0xD5 ? WriteField::PrologueD5
                                    : WriteField::Gap;

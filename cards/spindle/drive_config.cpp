@@ -22,7 +22,8 @@ constexpr std::size_t kLineSize = 4096;
 char *trim(char *text) {
     while (*text == ' ' || *text == '\t') ++text;
     char *end = text + std::strlen(text);
-    while (end > text && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r')) --end;
+    while (end > text && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r'))
+        --end;
     *end = '\0';
     return text;
 }
@@ -79,8 +80,8 @@ void read_drive_names() {
         g_spindle.name_refused[d] = false;
         char value[kProfileValueSize];
         // A key present but empty leaves the name empty: the drive starts empty.
-        std::size_t length = profile_get_string(kSection, kKeys[d], kDefaultNames[d], value, sizeof value,
-                                                g_spindle.config_path);
+        std::size_t length = profile_get_string(kSection, kKeys[d], kDefaultNames[d], value,
+                                                sizeof value, g_spindle.config_path);
         if (length == 0) continue;
         if (length < kProfileValueSize - 1) {
             std::memcpy(g_spindle.drive_names[d], value, length + 1);
@@ -90,7 +91,9 @@ void read_drive_names() {
         if (whole_value(kKeys[d], g_spindle.drive_names[d], kNameSize) >= kNameSize) {
             g_spindle.drive_names[d][0] = '\0';
             g_spindle.name_refused[d] = true;
-            std::fprintf(stderr, "Disk ][: drive %d: the name in %s is longer than %d characters; the drive is empty\n",
+            std::fprintf(stderr,
+                         "Disk ][: drive %d: the name in %s is longer than %d characters; the "
+                         "drive is empty\n",
                          d + 1, kKeys[d], kNameSize - 1);
         }
     }
@@ -104,7 +107,8 @@ void save_drive_names() {
     for (int d = 0; d < kDriveCount; ++d) {
         // A refused name stays in the file as the user wrote it.
         if (g_spindle.name_refused[d]) continue;
-        if (!profile_write_string(kSection, kKeys[d], g_spindle.drive_names[d], g_spindle.config_path)) {
+        if (!profile_write_string(kSection, kKeys[d], g_spindle.drive_names[d],
+                                  g_spindle.config_path)) {
             std::fprintf(stderr, "Disk ][: could not save %s to %s: %s\n", kKeys[d],
                          g_spindle.config_path, std::strerror(errno));
         }

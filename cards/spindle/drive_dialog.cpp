@@ -36,7 +36,8 @@ constexpr std::size_t kChosenPathSize = 4096;
 
 void browse(Dialog *dialog, int edit) {
     char path[kChosenPathSize] = "";
-    if (dialog_open_file(dialog, kImageFilters, 2, kPathMustExist | kFileMustExist, path, sizeof path))
+    if (dialog_open_file(dialog, kImageFilters, 2, kPathMustExist | kFileMustExist, path,
+                         sizeof path))
         dialog_set_text(dialog, edit, path);
 }
 
@@ -64,7 +65,8 @@ void apply_names(Dialog *dialog) {
         OpenResult result = open_drive_image(d, why);
         if (result == OpenResult::Missing || result == OpenResult::Refused) {
             char text[kNameSize + sizeof why.text + 40];
-            std::snprintf(text, sizeof text, "Drive %d: %s %s.\nThe drive is empty.", d + 1, names[d], why.text);
+            std::snprintf(text, sizeof text, "Drive %d: %s %s.\nThe drive is empty.", d + 1,
+                          names[d], why.text);
             dialog_message(dialog, kCaption, text, MessageIcon::Warning);
         }
     }
@@ -74,8 +76,8 @@ void apply_names(Dialog *dialog) {
 }  // namespace
 
 const DialogTemplate kDiskDialog = {
-    "DLGDISKII", kCaption, 348, 86, "SEGOE UI", 8, kControls,
-    static_cast<int>(sizeof kControls / sizeof kControls[0]),
+    "DLGDISKII", kCaption, 348,       86,
+    "SEGOE UI",  8,        kControls, static_cast<int>(sizeof kControls / sizeof kControls[0]),
 };
 
 void disk_dialog_handler(Dialog *dialog, int command, void *) {
@@ -84,21 +86,12 @@ void disk_dialog_handler(Dialog *dialog, int command, void *) {
         for (int d = 0; d < kDriveCount; ++d)
             dialog_set_text(dialog, kNameEdits[d], g_spindle.drive_names[d]);
         break;
-    case kDrive1Browse:
-        browse(dialog, kDrive1Name);
-        break;
-    case kDrive2Browse:
-        browse(dialog, kDrive2Name);
-        break;
-    case kDiskDialogOk:
-        apply_names(dialog);
-        break;
+    case kDrive1Browse: browse(dialog, kDrive1Name); break;
+    case kDrive2Browse: browse(dialog, kDrive2Name); break;
+    case kDiskDialogOk: apply_names(dialog); break;
     case kDiskDialogCancel:
-    case kDialogCancel:
-        dialog_end(dialog, 0);
-        break;
-    default:
-        break;
+    case kDialogCancel: dialog_end(dialog, 0); break;
+    default: break;
     }
 }
 

@@ -15,18 +15,22 @@ int mount_image(int drive, const char *path) {
         return TESSARY_FAIL;
     }
     if (!path || path[0] == '\0') {
-        std::fprintf(stderr, "Disk ][: drive %d: no image named; the drive keeps its disk\n", drive);
+        std::fprintf(stderr, "Disk ][: drive %d: no image named; the drive keeps its disk\n",
+                     drive);
         return TESSARY_FAIL;
     }
     if (std::strlen(path) >= static_cast<std::size_t>(kNameSize)) {
-        std::fprintf(stderr, "Disk ][: drive %d: the name is longer than %d characters; the drive keeps its disk\n",
-                     drive, kNameSize - 1);
+        std::fprintf(
+            stderr,
+            "Disk ][: drive %d: the name is longer than %d characters; the drive keeps its disk\n",
+            drive, kNameSize - 1);
         return TESSARY_FAIL;
     }
     OpenImage *image = nullptr;
     Refusal why;
     if (acquire_image(path, image, why) != OpenResult::Opened) {
-        std::fprintf(stderr, "Disk ][: drive %d: %s %s; the drive keeps its disk\n", drive, path, why.text);
+        std::fprintf(stderr, "Disk ][: drive %d: %s %s; the drive keeps its disk\n", drive, path,
+                     why.text);
         return TESSARY_FAIL;
     }
     int index = drive - 1;

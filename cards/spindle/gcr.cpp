@@ -10,7 +10,8 @@ constexpr int kAuxCount = 86;
 constexpr std::array<uint8_t, 256> make_read_translate() {
     std::array<uint8_t, 256> table{};
     for (auto &entry : table) entry = 0xFF;
-    for (int value = 0; value < 64; ++value) table[kWriteTranslate[value]] = static_cast<uint8_t>(value);
+    for (int value = 0; value < 64; ++value)
+        table[kWriteTranslate[value]] = static_cast<uint8_t>(value);
     return table;
 }
 constexpr std::array<uint8_t, 256> kReadTranslate = make_read_translate();

@@ -14,12 +14,14 @@ void find_track(DiskDrive &drive) {
     switch (layout.kind) {
     case ImageKind::Sectors:
         if (drive.track >= layout.tracks) return;
-        drive.track_offset = layout.data_offset + static_cast<uint32_t>(drive.track) * kSectorTrackBytes;
+        drive.track_offset =
+            layout.data_offset + static_cast<uint32_t>(drive.track) * kSectorTrackBytes;
         drive.track_length = kSectorTrackBytes;
         break;
     case ImageKind::Nibbles:
         if (drive.track >= layout.tracks) return;
-        drive.track_offset = layout.data_offset + static_cast<uint32_t>(drive.track) * kNibbleTrackBytes;
+        drive.track_offset =
+            layout.data_offset + static_cast<uint32_t>(drive.track) * kNibbleTrackBytes;
         drive.track_length = kNibbleTrackBytes;
         break;
     case ImageKind::Bits: {
@@ -54,7 +56,8 @@ void step_head(DiskDrive &drive) {
     uint32_t old_length = drive.track_length;
     find_track(drive);
     if (old_length != 0 && drive.track_length != 0)
-        drive.position = static_cast<uint32_t>(static_cast<uint64_t>(drive.position) * drive.track_length / old_length);
+        drive.position = static_cast<uint32_t>(static_cast<uint64_t>(drive.position) *
+                                               drive.track_length / old_length);
     if (drive.track_length != 0) drive.position %= drive.track_length;
 }
 

@@ -18,7 +18,8 @@ namespace {
 
 OpenImage *shared_image(const struct stat &info) {
     for (OpenImage &image : g_spindle.images)
-        if (image.users > 0 && image.device == info.st_dev && image.inode == info.st_ino) return &image;
+        if (image.users > 0 && image.device == info.st_dev && image.inode == info.st_ino)
+            return &image;
     return nullptr;
 }
 
@@ -61,7 +62,8 @@ OpenResult refuse(Refusal &why, const char *what, const char *reason) {
 // The first failure of an image gets a line; the rest are counted.
 void report_write_failure(OpenImage &image) {
     if (image.failed_writes++ == 0)
-        std::fprintf(stderr, "Disk ][: %s: could not be written: %s\n", image.name, std::strerror(errno));
+        std::fprintf(stderr, "Disk ][: %s: could not be written: %s\n", image.name,
+                     std::strerror(errno));
 }
 
 // Opens and checks the file; the slot is filled only for a usable image.
@@ -86,12 +88,14 @@ OpenResult load_image(const char *name, OpenImage &slot, Refusal &why) {
     if (fstat(fd, &info) != 0) {
         result = refuse(why, "cannot be examined: ", std::strerror(errno));
     } else if (static_cast<std::size_t>(info.st_size) > kLargestImage) {
-        std::snprintf(why.text, sizeof why.text, "is %lld bytes, larger than any 5.25-inch disk image",
+        std::snprintf(why.text, sizeof why.text,
+                      "is %lld bytes, larger than any 5.25-inch disk image",
                       static_cast<long long>(info.st_size));
         result = OpenResult::Refused;
     } else if (!read_whole(fd, slot.bytes, static_cast<std::size_t>(info.st_size))) {
         result = refuse(why, "cannot be read: ", errno ? std::strerror(errno) : "it got shorter");
-    } else if (!identify_image(name, slot.bytes, static_cast<std::size_t>(info.st_size), slot.layout, why)) {
+    } else if (!identify_image(name, slot.bytes, static_cast<std::size_t>(info.st_size),
+                               slot.layout, why)) {
         result = OpenResult::Refused;
     }
     if (result != OpenResult::Opened) {
@@ -118,7 +122,8 @@ OpenResult acquire_image(const char *name, OpenImage *&image, Refusal &why) {
     if (name[0] == '\0') return OpenResult::NoName;
     // The same file as a drive's already: share its image, never a second copy.
     struct stat info;
-    if (!names_special_file(name) && stat(name, &info) == 0 && S_ISREG(info.st_mode)) image = shared_image(info);
+    if (!names_special_file(name) && stat(name, &info) == 0 && S_ISREG(info.st_mode))
+        image = shared_image(info);
     if (image) {
         ++image->users;
         return OpenResult::Opened;
@@ -143,7 +148,8 @@ void release_image(OpenImage *image) {
         report_write_failure(*image);
     }
     if (image->failed_writes > 1)
-        std::fprintf(stderr, "Disk ][: %s: %d writes failed in all\n", image->name, image->failed_writes);
+        std::fprintf(stderr, "Disk ][: %s: %d writes failed in all\n", image->name,
+                     image->failed_writes);
     image->fd = -1;
 }
 
@@ -197,7 +203,8 @@ void flush_image(OpenImage &image) {
     bool written = write_whole(image.fd, image.bytes + from, to - from, from);
     if (written && image.layout.kind == ImageKind::Bits) {
         uint32_t crc = woz_crc32(image.bytes + kWozCrcFrom, image.size - kWozCrcFrom);
-        for (int i = 0; i < 4; ++i) image.bytes[kWozCrcAt + i] = static_cast<uint8_t>(crc >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            image.bytes[kWozCrcAt + i] = static_cast<uint8_t>(crc >> (8 * i));
         written = write_whole(image.fd, image.bytes + kWozCrcAt, 4, kWozCrcAt);
     }
     if (!written) report_write_failure(image);

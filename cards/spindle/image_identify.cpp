@@ -32,22 +32,27 @@ bool identify_image(const char *name, const uint8_t *bytes, std::size_t size, Im
     }
     if (strcasecmp(ext, ".dsk") == 0)
         return read_sector_image(size, sector_order_of_dsk(bytes, size), ".dsk", layout, why);
-    if (strcasecmp(ext, ".do") == 0) return read_sector_image(size, SectorOrder::Dos, ".do", layout, why);
-    if (strcasecmp(ext, ".po") == 0) return read_sector_image(size, SectorOrder::Prodos, ".po", layout, why);
+    if (strcasecmp(ext, ".do") == 0)
+        return read_sector_image(size, SectorOrder::Dos, ".do", layout, why);
+    if (strcasecmp(ext, ".po") == 0)
+        return read_sector_image(size, SectorOrder::Prodos, ".po", layout, why);
     if (strcasecmp(ext, ".nib") == 0) return read_nibble_image(size, layout, why);
     if (strcasecmp(ext, ".woz") == 0) return read_woz_image(bytes, size, layout, why);
-    if (strcasecmp(ext, ".2mg") == 0 || strcasecmp(ext, ".2img") == 0) return read_2mg_image(bytes, size, layout, why);
+    if (strcasecmp(ext, ".2mg") == 0 || strcasecmp(ext, ".2img") == 0)
+        return read_2mg_image(bytes, size, layout, why);
 
     if (has_signature(bytes, size, "WOZ1") || has_signature(bytes, size, "WOZ2"))
         return read_woz_image(bytes, size, layout, why);
     if (has_signature(bytes, size, "2IMG")) return read_2mg_image(bytes, size, layout, why);
     Refusal ignored;
-    if (read_sector_image(size, sector_order_of_dsk(bytes, size), ".dsk", layout, ignored)) return true;
+    if (read_sector_image(size, sector_order_of_dsk(bytes, size), ".dsk", layout, ignored))
+        return true;
     if (read_nibble_image(size, layout, ignored)) return true;
-    std::snprintf(why.text, sizeof why.text,
-                  "is no disk image these drives know: not .dsk, .do, .po, .nib, .woz or .2mg, and %zu bytes "
-                  "is no size of theirs",
-                  size);
+    std::snprintf(
+        why.text, sizeof why.text,
+        "is no disk image these drives know: not .dsk, .do, .po, .nib, .woz or .2mg, and %zu bytes "
+        "is no size of theirs",
+        size);
     return false;
 }
 

@@ -10,9 +10,10 @@ namespace spindle {
 bool read_nibble_image(std::size_t size, ImageLayout &layout, Refusal &why) {
     if (size % kNibbleTrackBytes != 0 || size < kFewestTracks * kNibbleTrackBytes ||
         size > kMostTracks * kNibbleTrackBytes) {
-        std::snprintf(why.text, sizeof why.text,
-                      "is %zu bytes; a .nib image holds 35 to 40 tracks of 6656 nibbles (232960 for 35)",
-                      size);
+        std::snprintf(
+            why.text, sizeof why.text,
+            "is %zu bytes; a .nib image holds 35 to 40 tracks of 6656 nibbles (232960 for 35)",
+            size);
         return false;
     }
     std::memset(&layout, 0, sizeof layout);

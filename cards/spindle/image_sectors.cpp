@@ -42,9 +42,10 @@ bool read_sector_image(std::size_t size, SectorOrder order, const char *format, 
                        Refusal &why) {
     if (size % kSectorTrackBytes != 0 || size < kFewestTracks * kSectorTrackBytes ||
         size > kMostTracks * kSectorTrackBytes) {
-        std::snprintf(why.text, sizeof why.text,
-                      "is %zu bytes; a %s image holds 35 to 40 tracks of 4096 bytes (143360 for 35)",
-                      size, format);
+        std::snprintf(
+            why.text, sizeof why.text,
+            "is %zu bytes; a %s image holds 35 to 40 tracks of 4096 bytes (143360 for 35)", size,
+            format);
         return false;
     }
     std::memset(&layout, 0, sizeof layout);
@@ -63,7 +64,8 @@ SectorOrder sector_order_of_dsk(const uint8_t *bytes, std::size_t size) {
 }
 
 uint32_t sector_offset(const ImageLayout &layout, int track, int physical) {
-    const uint8_t *logical = layout.order == SectorOrder::Dos ? kDosSectorOfPhysical : kProdosSectorOfPhysical;
+    const uint8_t *logical =
+        layout.order == SectorOrder::Dos ? kDosSectorOfPhysical : kProdosSectorOfPhysical;
     return layout.data_offset + static_cast<uint32_t>(track) * kSectorTrackBytes +
            logical[physical & 15] * static_cast<uint32_t>(kImageSectorSize);
 }

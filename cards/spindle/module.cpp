@@ -60,7 +60,8 @@ TESSARY_EXPORT int brindledisk_init(void) {
         // A missing image is an empty drive; anything else is worth a word.
         Refusal why;
         if (open_drive_image(d, why) == OpenResult::Refused)
-            std::fprintf(stderr, "Disk ][: drive %d: %s %s\n", d + 1, g_spindle.drive_names[d], why.text);
+            std::fprintf(stderr, "Disk ][: drive %d: %s %s\n", d + 1, g_spindle.drive_names[d],
+                         why.text);
     }
     std::memcpy(g_spindle.boot_rom, kBootRomImage, sizeof g_spindle.boot_rom);
     std::memcpy(g_spindle.boot_rom + kDelayCall, kNoDelay, sizeof kNoDelay);
@@ -83,7 +84,9 @@ TESSARY_EXPORT int brindledisk_config(void) {
     return TESSARY_OK;
 }
 
-TESSARY_EXPORT int brindledisk_read16(int address) { return access_soft_switch(address & 0x0F, -1); }
+TESSARY_EXPORT int brindledisk_read16(int address) {
+    return access_soft_switch(address & 0x0F, -1);
+}
 
 TESSARY_EXPORT int brindledisk_write16(int address, int value) {
     return access_soft_switch(address & 0x0F, value & 0xFF);
@@ -125,8 +128,14 @@ TESSARY_EXPORT int brindledisk_drivestatus(int drive, TessaryDriveStatus *status
     return TESSARY_OK;
 }
 
-TESSARY_EXPORT int brindledisk_mount(int drive, const char *path) { return mount_image(drive, path); }
+TESSARY_EXPORT int brindledisk_mount(int drive, const char *path) {
+    return mount_image(drive, path);
+}
 
 TESSARY_EXPORT int brindledisk_statesize(void) { return state_size(); }
-TESSARY_EXPORT int brindledisk_statesave(uint8_t *buffer, int size) { return save_state(buffer, size); }
-TESSARY_EXPORT int brindledisk_stateload(const uint8_t *buffer, int size) { return load_state(buffer, size); }
+TESSARY_EXPORT int brindledisk_statesave(uint8_t *buffer, int size) {
+    return save_state(buffer, size);
+}
+TESSARY_EXPORT int brindledisk_stateload(const uint8_t *buffer, int size) {
+    return load_state(buffer, size);
+}

@@ -29,7 +29,8 @@ uint8_t *put3(uint8_t *out, uint8_t a, uint8_t b, uint8_t c) {
 
 void read_image_sector(DiskDrive &drive, int track, int image_sector, uint8_t out[kSectorSize]) {
     const OpenImage &image = *drive.image;
-    std::memcpy(out, image.bytes + sector_offset(image.layout, track, kSectorSkew[image_sector]), kSectorSize);
+    std::memcpy(out, image.bytes + sector_offset(image.layout, track, kSectorSkew[image_sector]),
+                kSectorSize);
 }
 
 void build_sector_nibbles(DiskDrive &drive) {

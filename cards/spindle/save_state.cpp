@@ -49,7 +49,8 @@ using Counter = card_state::StateCounter<uint16_t>;
 using Writer = card_state::StateWriter<uint16_t>;
 using Reader = card_state::StateReader<uint16_t>;
 
-template <class Io> void fields(Io &io, SavedDrive &d) {
+template <class Io>
+void fields(Io &io, SavedDrive &d) {
     io.text(d.name);
     io(d.phases), io(d.halftrack), io(d.track), io(d.sector), io(d.cursor);
     io.bytes(d.nibbles, kNibbleBytes);
@@ -57,7 +58,8 @@ template <class Io> void fields(Io &io, SavedDrive &d) {
     io(d.latch), io(d.zero_run), io(d.shifter), io(d.hold), io(d.turning), io(d.next_bit_at);
 }
 
-template <class Io> void fields(Io &io, SavedCard &c) {
+template <class Io>
+void fields(Io &io, SavedCard &c) {
     for (SavedDrive &d : c.drives) fields(io, d);
     io(c.selected_drive), io(c.read_mode), io(c.load_latch), io(c.motor_on), io(c.writing);
     io(c.write_field), io(c.write_count);
@@ -105,12 +107,14 @@ void capture(SavedCard &c) {
 bool possible(const SavedCard &c) {
     for (const SavedDrive &d : c.drives) {
         if (d.phases > 0xF || d.halftrack < 0 || d.halftrack > kHighestHalftrack) return false;
-        if (d.track != (d.halftrack + 1) / 2 || d.sector < 0 || d.sector >= kSectorsPerTrack) return false;
+        if (d.track != (d.halftrack + 1) / 2 || d.sector < 0 || d.sector >= kSectorsPerTrack)
+            return false;
         if (d.cursor < kNoCursor || d.cursor > kSectorNibbles) return false;
         if (d.cursor != kNoCursor && d.nibbles[kSectorNibbles] != 0) return false;
         if (d.address_sector < kNoSector || d.address_sector >= kSectorsPerTrack) return false;
     }
-    return (c.selected_drive == 0 || c.selected_drive == 1) && (c.read_mode == 0 || c.read_mode == 1) &&
+    return (c.selected_drive == 0 || c.selected_drive == 1) &&
+           (c.read_mode == 0 || c.read_mode == 1) &&
            c.write_field <= static_cast<uint8_t>(WriteField::EpilogueAA) && c.write_count >= 0 &&
            c.write_count <= kDataFieldNibbles && c.noise != 0;
 }
@@ -162,8 +166,8 @@ bool open_saved_images(const SavedCard &c, OpenImage *opened[kDriveCount], bool 
         if (keep[i] || name[0] == '\0') continue;
         Refusal why;
         if (acquire_image(name, opened[i], why) != OpenResult::Opened) {
-            std::fprintf(stderr, "Disk ][: the saved state is not restored: drive %d: %s %s\n", i + 1, name,
-                         why.text);
+            std::fprintf(stderr, "Disk ][: the saved state is not restored: drive %d: %s %s\n",
+                         i + 1, name, why.text);
             for (int j = 0; j < i; ++j) release_image(opened[j]);
             return false;
         }
@@ -197,7 +201,8 @@ int save_state(uint8_t *buffer, int size) {
 }
 
 int load_state(const uint8_t *buffer, int size) {
-    if (!buffer || size < kHeaderSize || std::memcmp(buffer, kTag, sizeof kTag) != 0) return TESSARY_FAIL;
+    if (!buffer || size < kHeaderSize || std::memcmp(buffer, kTag, sizeof kTag) != 0)
+        return TESSARY_FAIL;
     if ((buffer[4] | buffer[5] << 8) != kVersion) return TESSARY_FAIL;
     static SavedCard c;
     std::memset(&c, 0, sizeof c);

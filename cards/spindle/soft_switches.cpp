@@ -44,9 +44,7 @@ int switch_action(int offset, int written) {
         controller.selected_drive = offset - kDriveOne;
         begin_writing();
         return 0;
-    case kShiftLatch:
-        controller.load_latch = false;
-        return next_nibble(selected_drive());
+    case kShiftLatch: controller.load_latch = false; return next_nibble(selected_drive());
     case kLoadLatch:
         controller.load_latch = true;
         if (written >= 0 && !controller.read_mode) write_nibble(static_cast<uint8_t>(written));

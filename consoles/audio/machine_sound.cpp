@@ -31,7 +31,7 @@ struct SoundState {
     WavFile wav;
     bool muted;
     bool playing;
-    bool device_filled; // the first cushion went out
+    bool device_filled;  // the first cushion went out
     int underruns;
     // The block being built starts at machine cycle base_cycle + base_fraction.
     uint32_t base_cycle;
@@ -59,34 +59,28 @@ double sample_time(uint32_t cycle) {
 }
 
 void play_sink_events() {
-    if (!st.services->sound_read)
-        return;
+    if (!st.services->sound_read) return;
     int n;
     while ((n = st.services->sound_read(st.events, sink_batch)) > 0) {
         for (int i = 0; i < n; ++i) {
             const TessarySoundEvent &e = st.events[i];
             int16_t *last = st.sink_levels[e.source % sink_sources];
             const double t = sample_time(e.cycle);
-            if (e.left != last[0])
-                add_step(st.synth, 0, t, float(e.left - last[0]));
-            if (e.right != last[1])
-                add_step(st.synth, 1, t, float(e.right - last[1]));
+            if (e.left != last[0]) add_step(st.synth, 0, t, float(e.left - last[0]));
+            if (e.right != last[1]) add_step(st.synth, 1, t, float(e.right - last[1]));
             last[0] = e.left;
             last[1] = e.right;
         }
-        if (n < sink_batch)
-            break;
+        if (n < sink_batch) break;
     }
 }
 
 void feed_device(const int16_t *frames, int count) {
-    if (!st.device)
-        return;
+    if (!st.device) return;
     const uint32_t frame_bytes = 2 * synth_channels;
     const int queued = int(SDL_GetQueuedAudioSize(st.device) / frame_bytes);
     const int most = st.rate * most_queued_ms / 1000;
-    if (st.device_filled && queued == 0)
-        ++st.underruns;
+    if (st.device_filled && queued == 0) ++st.underruns;
     if (queued < st.rate * cushion_ms / 2000) {
         // Running dry (start-up, or the host fell behind): put back a cushion
         // of silence first, so the next frames do not starve it again.
@@ -99,10 +93,10 @@ void feed_device(const int16_t *frames, int count) {
     // Machine time running ahead of real time: keep the newest sound.
     const int now_queued = int(SDL_GetQueuedAudioSize(st.device) / frame_bytes);
     int keep = count;
-    if (now_queued + keep > most)
-        keep = most - now_queued > 0 ? most - now_queued : 0;
+    if (now_queued + keep > most) keep = most - now_queued > 0 ? most - now_queued : 0;
     if (keep > 0 && !st.muted)
-        SDL_QueueAudio(st.device, frames + (count - keep) * synth_channels, uint32_t(keep * frame_bytes));
+        SDL_QueueAudio(st.device, frames + (count - keep) * synth_channels,
+                       uint32_t(keep * frame_bytes));
     else if (keep > 0) {
         static const int16_t quiet[synth_block_capacity * synth_channels] = {};
         SDL_QueueAudio(st.device, quiet, uint32_t(keep * frame_bytes));
@@ -110,10 +104,8 @@ void feed_device(const int16_t *frames, int count) {
 }
 
 bool open_device() {
-    if (!audio_output_reachable())
-        return false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
+    if (!audio_output_reachable()) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     st.sdl_audio_started = true;
     SDL_AudioSpec want{}, have{};
     want.freq = wanted_rate;
@@ -121,29 +113,25 @@ bool open_device() {
     want.channels = synth_channels;
     want.samples = device_buffer_frames;
     st.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (!st.device)
-        return false;
+    if (!st.device) return false;
     st.rate = have.freq;
     SDL_PauseAudioDevice(st.device, 0);
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool open_machine_sound(const TessaryHostServices *services) {
     close_machine_sound();
     st = SoundState{};
     st.rate = wanted_rate;
-    if (!services || !services->cycles)
-        return false; // nothing to time the toggles by
+    if (!services || !services->cycles) return false;  // nothing to time the toggles by
     st.services = services;
     open_device();
     const char *wav_path = std::getenv("TESSARY_AUDIO_WAV");
-    if (wav_path && *wav_path)
-        open_wav(st.wav, wav_path, st.rate);
+    if (wav_path && *wav_path) open_wav(st.wav, wav_path, st.rate);
     st.playing = st.device || st.wav.file;
-    if (!st.playing)
-        return false;
+    if (!st.playing) return false;
     reset_step_synth(st.synth, st.rate);
     st.speaker_level = -speaker_amplitude;
     st.base_cycle = services->cycles();
@@ -152,19 +140,16 @@ bool open_machine_sound(const TessaryHostServices *services) {
 }
 
 void close_machine_sound() {
-    if (st.device)
-        SDL_CloseAudioDevice(st.device);
+    if (st.device) SDL_CloseAudioDevice(st.device);
     st.device = 0;
-    if (st.sdl_audio_started)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (st.sdl_audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     st.sdl_audio_started = false;
     close_wav(st.wav);
     st.playing = false;
 }
 
 void speaker_toggle() {
-    if (!st.playing)
-        return;
+    if (!st.playing) return;
     const double t = sample_time(st.services->cycles());
     const float delta = -2 * st.speaker_level;
     st.speaker_level = -st.speaker_level;
@@ -173,14 +158,12 @@ void speaker_toggle() {
 }
 
 void end_sound_frame() {
-    if (!st.playing)
-        return;
+    if (!st.playing) return;
     play_sink_events();
     const uint32_t now = st.services->cycles();
     const double cycles_per_sample = 1.0 / st.samples_per_cycle;
     int count = int(std::floor(sample_time(now)));
-    if (count > synth_block_capacity)
-        count = synth_block_capacity;
+    if (count > synth_block_capacity) count = synth_block_capacity;
     if (count > 0) {
         take_samples(st.synth, count, st.block);
         write_wav(st.wav, st.block, count);
@@ -205,11 +188,10 @@ bool sound_muted() { return st.muted; }
 bool sound_playing() { return st.playing; }
 
 int queued_sound_ms() {
-    if (!st.device)
-        return 0;
+    if (!st.device) return 0;
     return int(SDL_GetQueuedAudioSize(st.device) / (2 * synth_channels) * 1000 / uint32_t(st.rate));
 }
 
 int sound_underruns() { return st.underruns; }
 
-} // namespace audio
+}  // namespace audio

@@ -38,11 +38,11 @@ void end_sound_frame();
 
 void set_sound_muted(bool muted);
 bool sound_muted();
-bool sound_playing(); // a device or a recording is open
+bool sound_playing();  // a device or a recording is open
 
 // What the device holds and has yet to play, in milliseconds (0 without one).
 int queued_sound_ms();
 // Times the device ran dry since the sound opened (after its first fill).
 int sound_underruns();
 
-} // namespace audio
+}  // namespace audio

@@ -23,8 +23,7 @@ bool exists_in(const char *folder, const char *name) {
 
 bool has_sound_card(const char *sound_devices) {
     DIR *dir = opendir(sound_devices);
-    if (!dir)
-        return false;
+    if (!dir) return false;
     bool found = false;
     while (const dirent *entry = readdir(dir))
         if (std::strncmp(entry->d_name, "controlC", 8) == 0) {
@@ -35,15 +34,13 @@ bool has_sound_card(const char *sound_devices) {
     return found;
 }
 
-} // namespace
+}  // namespace
 
 bool audio_output_reachable(const char *sound_devices) {
-    if (set("SDL_AUDIODRIVER") || set("PULSE_SERVER"))
-        return true;
+    if (set("SDL_AUDIODRIVER") || set("PULSE_SERVER")) return true;
     if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        if (exists_in(runtime, "pulse/native") || exists_in(runtime, "pipewire-0"))
-            return true;
+        if (exists_in(runtime, "pulse/native") || exists_in(runtime, "pipewire-0")) return true;
     return exists_in("/run/pulse", "native") || has_sound_card(sound_devices);
 }
 
-} // namespace audio
+}  // namespace audio

@@ -12,4 +12,4 @@ namespace audio {
 // exists (a controlC* file in `sound_devices`, normally /dev/snd).
 bool audio_output_reachable(const char *sound_devices = "/dev/snd");
 
-} // namespace audio
+}  // namespace audio

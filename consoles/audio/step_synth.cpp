@@ -15,7 +15,7 @@ struct StepKernel {
 
 StepKernel build_kernel() {
     StepKernel k{};
-    constexpr double cutoff = 0.45; // of the sample rate
+    constexpr double cutoff = 0.45;  // of the sample rate
     constexpr double pi = 3.14159265358979323846;
     const double centre = step_kernel_taps / 2 - 1;
     for (int p = 0; p < step_kernel_phases; ++p) {
@@ -23,14 +23,14 @@ StepKernel build_kernel() {
         double sum = 0;
         for (int i = 0; i < step_kernel_taps; ++i) {
             const double x = i - centre - frac;
-            const double sinc = x == 0 ? 1.0 : std::sin(2 * pi * cutoff * x) / (2 * pi * cutoff * x);
+            const double sinc =
+                x == 0 ? 1.0 : std::sin(2 * pi * cutoff * x) / (2 * pi * cutoff * x);
             const double w = 0.5 + 0.5 * std::cos(pi * x / (step_kernel_taps / 2));
             const double v = sinc * (std::fabs(x) < step_kernel_taps / 2 ? w : 0.0);
             k.phase[p][i] = float(v);
             sum += v;
         }
-        for (float &v : k.phase[p])
-            v = float(v / sum);
+        for (float &v : k.phase[p]) v = float(v / sum);
     }
     return k;
 }
@@ -40,12 +40,11 @@ const StepKernel &kernel() {
     return k;
 }
 
-} // namespace
+}  // namespace
 
 void reset_step_synth(StepSynth &s, int sample_rate) {
     std::memset(s.pending, 0, sizeof s.pending);
-    for (float &l : s.level)
-        l = 0;
+    for (float &l : s.level) l = 0;
     constexpr double pi = 3.14159265358979323846;
     constexpr double high_pass_hz = 20.0;
     s.leak = float(1.0 - 2 * pi * high_pass_hz / (sample_rate > 0 ? sample_rate : 48000));
@@ -53,28 +52,26 @@ void reset_step_synth(StepSynth &s, int sample_rate) {
 }
 
 void add_step(StepSynth &s, int channel, double time, float delta) {
-    if (time < 0)
-        time = 0;
-    if (time > synth_block_capacity - 1)
-        time = synth_block_capacity - 1;
+    if (time < 0) time = 0;
+    if (time > synth_block_capacity - 1) time = synth_block_capacity - 1;
     const int whole = int(time);
     const int phase = int((time - whole) * step_kernel_phases);
     const float *k = kernel().phase[phase].data();
     float *p = s.pending[channel] + whole;
-    for (int i = 0; i < step_kernel_taps; ++i)
-        p[i] += delta * k[i];
+    for (int i = 0; i < step_kernel_taps; ++i) p[i] += delta * k[i];
 }
 
 void take_samples(StepSynth &s, int count, int16_t *out) {
-    if (count > synth_block_capacity)
-        count = synth_block_capacity;
+    if (count > synth_block_capacity) count = synth_block_capacity;
     for (int c = 0; c < synth_channels; ++c) {
         float level = s.level[c];
         const float *in = s.pending[c];
         for (int i = 0; i < count; ++i) {
             level = level * s.leak + in[i];
             const float v = std::nearbyint(level);
-            out[synth_channels * i + c] = int16_t(v > 32767.f ? 32767.f : v < -32768.f ? -32768.f : v);
+            out[synth_channels * i + c] = int16_t(v > 32767.f    ? 32767.f
+                                                  : v < -32768.f ? -32768.f
+                                                                 : v);
         }
         // A level far below one step of the output is silence; dropping it
         // keeps the integrator out of denormal numbers.
@@ -86,4 +83,4 @@ void take_samples(StepSynth &s, int count, int16_t *out) {
     }
 }
 
-} // namespace audio
+}  // namespace audio

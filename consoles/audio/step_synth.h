@@ -29,8 +29,8 @@ inline constexpr int synth_block_capacity = 16384;
 struct StepSynth {
     // Impulses not yet integrated, per channel, from the block start on.
     float pending[synth_channels][synth_block_capacity + step_kernel_taps];
-    float level[synth_channels]; // the leaky integrator's output
-    float leak;                  // its factor per sample
+    float level[synth_channels];  // the leaky integrator's output
+    float leak;                   // its factor per sample
 };
 
 // `sample_rate` decides how fast a held level decays (about 20 Hz high pass).
@@ -44,4 +44,4 @@ void add_step(StepSynth &s, int channel, double time, float delta);
 // `out` as interleaved 16-bit stereo, clipped; the block start moves on.
 void take_samples(StepSynth &s, int count, int16_t *out);
 
-} // namespace audio
+}  // namespace audio

@@ -12,8 +12,8 @@ namespace audio {
 
 struct WavFile {
     std::FILE *file;
-    uint32_t frames; // stereo frames written so far
-    bool failed;     // a write failed (said once); later samples are dropped
+    uint32_t frames;  // stereo frames written so far
+    bool failed;      // a write failed (said once); later samples are dropped
 };
 
 // Creates (or empties) `path`; false with a one-line message when it cannot.
@@ -21,4 +21,4 @@ bool open_wav(WavFile &wav, const char *path, int sample_rate);
 void write_wav(WavFile &wav, const int16_t *frames, int count);
 void close_wav(WavFile &wav);
 
-} // namespace audio
+}  // namespace audio

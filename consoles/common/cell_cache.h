@@ -36,19 +36,18 @@ struct CellCache {
 };
 
 inline void reset_cell_cache(CellCache &cache) {
-    for (CellSignature &c : cache.cells)
-        c = CellSignature{};
+    for (CellSignature &c : cache.cells) c = CellSignature{};
 }
 
 inline bool same_signature(const CellSignature &a, const CellSignature &b) {
-    return a.kind == b.kind && a.flags == b.flags && a.main == b.main && a.aux == b.aux && a.hires == b.hires;
+    return a.kind == b.kind && a.flags == b.flags && a.main == b.main && a.aux == b.aux &&
+           a.hires == b.hires;
 }
 
 // True when the cell must be drawn; the signature is then remembered.
 inline bool cell_needs_drawing(CellCache &cache, int offset, const CellSignature &sig) {
     CellSignature &last = cache.cells[offset & (text_page_size - 1)];
-    if (last.kind != 0 && same_signature(last, sig))
-        return false;
+    if (last.kind != 0 && same_signature(last, sig)) return false;
     last = sig;
     return true;
 }
@@ -57,4 +56,4 @@ inline void forget_cell(CellCache &cache, int offset) {
     cache.cells[offset & (text_page_size - 1)].kind = 0;
 }
 
-} // namespace console
+}  // namespace console

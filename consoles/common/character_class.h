@@ -20,20 +20,16 @@
 namespace console {
 
 struct CharacterCell {
-    uint8_t ascii; // $20-$7F
+    uint8_t ascii;  // $20-$7F
     bool inverse;
 };
 
 constexpr CharacterCell classify_text_byte(uint8_t b, bool alternate_charset) {
-    if (b < 0x20)
-        return {static_cast<uint8_t>(b + 0x40), true};
-    if (b < 0x60)
-        return {b, true};
-    if (b < 0x80)
-        return {static_cast<uint8_t>(alternate_charset ? b : b - 0x40), true};
-    if (b < 0xA0)
-        return {static_cast<uint8_t>(b - 0x40), false};
+    if (b < 0x20) return {static_cast<uint8_t>(b + 0x40), true};
+    if (b < 0x60) return {b, true};
+    if (b < 0x80) return {static_cast<uint8_t>(alternate_charset ? b : b - 0x40), true};
+    if (b < 0xA0) return {static_cast<uint8_t>(b - 0x40), false};
     return {static_cast<uint8_t>(b - 0x80), false};
 }
 
-} // namespace console
+}  // namespace console

@@ -7,12 +7,11 @@
  *
  * How a console uses it:
  *   statesize: return console_state_size(sizeof extra);
- *   statesave: return save_console_state(buffer, size, "LANT", latch, switches, extra, sizeof extra);
- *   stateload: if (!load_console_state(buffer, size, "LANT", latch, switches, extra, sizeof extra))
- *                  return TESSARY_FAIL;
- *              then take the extra bytes and redraw everything.
- * The tag tells one console's state from another's; a load leaves the latch,
- * switches and extra bytes alone unless every byte checks out.
+ *   statesave: return save_console_state(buffer, size, "LANT", latch, switches, extra, sizeof
+ * extra); stateload: if (!load_console_state(buffer, size, "LANT", latch, switches, extra, sizeof
+ * extra)) return TESSARY_FAIL; then take the extra bytes and redraw everything. The tag tells one
+ * console's state from another's; a load leaves the latch, switches and extra bytes alone unless
+ * every byte checks out.
  */
 #pragma once
 
@@ -31,9 +30,9 @@ inline constexpr int console_state_header = 4 + 2 + 1 + 4;
 inline int console_state_size(int extra_size) { return console_state_header + extra_size; }
 
 inline int save_console_state(uint8_t *buffer, int size, const char tag[4], uint8_t latch,
-                              const DisplaySwitches &switches, const uint8_t *extra, int extra_size) {
-    if (!buffer || size != console_state_size(extra_size))
-        return TESSARY_FAIL;
+                              const DisplaySwitches &switches, const uint8_t *extra,
+                              int extra_size) {
+    if (!buffer || size != console_state_size(extra_size)) return TESSARY_FAIL;
     std::memcpy(buffer, tag, 4);
     buffer[4] = static_cast<uint8_t>(console_state_version);
     buffer[5] = static_cast<uint8_t>(console_state_version >> 8);
@@ -53,11 +52,9 @@ inline bool load_console_state(const uint8_t *buffer, int size, const char tag[4
                                DisplaySwitches &switches, uint8_t *extra, int extra_size) {
     if (!buffer || size != console_state_size(extra_size) || std::memcmp(buffer, tag, 4) != 0)
         return false;
-    if ((buffer[4] | buffer[5] << 8) != console_state_version)
-        return false;
+    if ((buffer[4] | buffer[5] << 8) != console_state_version) return false;
     for (int i = 7; i <= 10; ++i)
-        if (buffer[i] > 1)
-            return false;
+        if (buffer[i] > 1) return false;
     latch = buffer[6];
     switches = {buffer[7], buffer[8], buffer[9], buffer[10]};
     if (extra_size > 0)
@@ -65,4 +62,4 @@ inline bool load_console_state(const uint8_t *buffer, int size, const char tag[4
     return true;
 }
 
-} // namespace console
+}  // namespace console

@@ -30,10 +30,10 @@
 namespace console {
 
 struct DisplaySwitches {
-    uint8_t text;  // 1: text, 0: graphics
-    uint8_t mixed; // 1: the bottom four text rows under graphics
-    uint8_t page2; // 1: display page 2
-    uint8_t hires; // 1: high resolution
+    uint8_t text;   // 1: text, 0: graphics
+    uint8_t mixed;  // 1: the bottom four text rows under graphics
+    uint8_t page2;  // 1: display page 2
+    uint8_t hires;  // 1: high resolution
 };
 
 // Switch n = low address AND $0F of $C050-$C05F. 0-7 set or clear one switch,
@@ -45,8 +45,8 @@ void apply_display_switch(DisplaySwitches &switches, MachineState *machine, int 
 void publish_display_switches(const DisplaySwitches &switches, MachineState &machine);
 
 struct SwitchAccess {
-    int value;           // the byte the read gives
-    bool display_switch; // a $C050-$C05F access: redraw the whole screen
+    int value;            // the byte the read gives
+    bool display_switch;  // a $C050-$C05F access: redraw the whole screen
 };
 
 // ttyin(a): $C000-$C00F the latch; $C010-$C01F clear the strobe, then the
@@ -67,6 +67,8 @@ inline bool shows_hires(const DisplaySwitches &s, int row) {
 }
 
 // True when a cell of this row is drawn as text (text on, or a mixed row).
-inline bool shows_text(const DisplaySwitches &s, int row) { return s.text || (s.mixed && row >= 20); }
+inline bool shows_text(const DisplaySwitches &s, int row) {
+    return s.text || (s.mixed && row >= 20);
+}
 
-} // namespace console
+}  // namespace console

@@ -13,4 +13,4 @@ void compute_display_pages(DisplayPages &pages, const uint8_t *memory) {
     pages.hires_main[1] = memory + 0x4000;
 }
 
-} // namespace console
+}  // namespace console

@@ -31,13 +31,18 @@ void compute_display_pages(DisplayPages &pages, const uint8_t *memory);
 
 // 0 for page 1, 1 for page 2.
 inline int shown_page(const DisplaySwitches &switches, bool iie, bool store80) {
-    if (iie && store80)
-        return 0;
+    if (iie && store80) return 0;
     return switches.page2 ? 1 : 0;
 }
 
-inline uint8_t shown_text_main(const DisplayPages &p, int page, int offset) { return p.text_main[page][offset]; }
-inline uint8_t shown_text_aux(const DisplayPages &p, int page, int offset) { return p.text_aux[page][offset]; }
-inline uint8_t shown_hires(const DisplayPages &p, int page, int offset) { return p.hires_main[page][offset]; }
+inline uint8_t shown_text_main(const DisplayPages &p, int page, int offset) {
+    return p.text_main[page][offset];
+}
+inline uint8_t shown_text_aux(const DisplayPages &p, int page, int offset) {
+    return p.text_aux[page][offset];
+}
+inline uint8_t shown_hires(const DisplayPages &p, int page, int offset) {
+    return p.hires_main[page][offset];
+}
 
-} // namespace console
+}  // namespace console

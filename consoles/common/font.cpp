@@ -130,13 +130,12 @@ constexpr std::array<uint8_t, glyph_height> glyph_from_art(const char *art) {
 
 constexpr FontTable build_font() {
     FontTable font{};
-    for (int g = 0; g < font_glyphs; ++g)
-        font[g] = glyph_from_art(font_art[g]);
+    for (int g = 0; g < font_glyphs; ++g) font[g] = glyph_from_art(font_art[g]);
     return font;
 }
 
-} // namespace
+}  // namespace
 
 constinit const FontTable console_font = build_font();
 
-} // namespace console
+}  // namespace console

@@ -28,4 +28,4 @@ inline const uint8_t *glyph_rows(uint8_t ascii) {
     return console_font[static_cast<unsigned>(ascii - font_first_char) % font_glyphs].data();
 }
 
-} // namespace console
+}  // namespace console

@@ -19,11 +19,13 @@ namespace console {
 inline constexpr uint8_t latch_strobe = 0x80;
 
 // A key press: the 7-bit code with the strobe set.
-inline void latch_key(uint8_t &latch, int code) { latch = static_cast<uint8_t>(code | latch_strobe); }
+inline void latch_key(uint8_t &latch, int code) {
+    latch = static_cast<uint8_t>(code | latch_strobe);
+}
 
 // $C010: the program has taken the key; the code stays.
 inline void clear_strobe(uint8_t &latch) { latch = static_cast<uint8_t>(latch & ~latch_strobe); }
 
 inline bool key_waiting(uint8_t latch) { return (latch & latch_strobe) != 0; }
 
-} // namespace console
+}  // namespace console

@@ -16,11 +16,11 @@ namespace console {
 
 inline constexpr int text_page_size = 0x400;
 inline constexpr int hires_page_size = 0x2000;
-inline constexpr int hires_stride = 0x400; // from one scan line of a text row to the next
+inline constexpr int hires_stride = 0x400;  // from one scan line of a text row to the next
 inline constexpr int text_rows = 24;
 inline constexpr int text_columns = 40;
 inline constexpr int hires_lines = 192;
-inline constexpr int mixed_text_first_row = 20; // rows 20-23 stay text in mixed mode
+inline constexpr int mixed_text_first_row = 20;  // rows 20-23 stay text in mixed mode
 
 // Offsets 0-$3FF.
 constexpr int text_row(int offset) { return 8 * ((offset & 0x7F) / 40) + ((offset >> 7) & 7); }
@@ -41,4 +41,4 @@ constexpr int hires_offset(int line, int column) {
     return text_offset(line / 8, column) + hires_stride * (line & 7);
 }
 
-} // namespace console
+}  // namespace console

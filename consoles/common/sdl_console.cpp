@@ -47,28 +47,24 @@ int run_console_loop(ConsoleLoopState &loop, MachineState *machine, uint8_t &lat
 
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
-            return TTY_QUIT;
-        if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
-            continue;
+        if (event.type == SDL_QUIT) return TTY_QUIT;
+        if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
         // The modifiers as they were when the key went down or up: SDL
         // records them in the event. By the time this loop runs, a quick
         // Ctrl+F12 or Shift+letter may have been released already.
         const int mods = event.key.keysym.mod;
         const int sym = event.key.keysym.sym;
         const KeyResult key = event.type == SDL_KEYDOWN ? translate_key_press(sym, mods)
-                                                         : translate_key_release(sym, mods);
-        if (key.action == KeyAction::command)
-            return key.value;
+                                                        : translate_key_release(sym, mods);
+        if (key.action == KeyAction::command) return key.value;
         if (key.action == KeyAction::character) {
-            pending = key.value; // a later key in the same call replaces it
+            pending = key.value;  // a later key in the same call replaces it
             pending_mods = mods;
         }
     }
 
-    if (pending >= 0)
-        latch_key(latch, apply_caps_lock(pending, pending_mods));
+    if (pending >= 0) latch_key(latch, apply_caps_lock(pending, pending_mods));
     return TTY_NOTHING;
 }
 
-} // namespace console
+}  // namespace console

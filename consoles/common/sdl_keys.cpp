@@ -22,16 +22,14 @@ using KeyTable = std::array<KeyCodes, ascii_symbols>;
 
 constexpr KeyTable build_key_table() {
     KeyTable t{};
-    for (auto &k : t)
-        k = {-1, -1, -1};
+    for (auto &k : t) k = {-1, -1, -1};
     auto same = [&t](int sym) { t[sym] = {int8_t(sym), int8_t(sym), int8_t(sym)}; };
     auto set = [&t](int sym, int plain, int shift, int ctrl) {
         t[sym] = {int8_t(plain), int8_t(shift), int8_t(ctrl)};
     };
 
     set(SDLK_BACKSPACE, 0x08, 0x08, 0x7F);
-    for (int sym : {SDLK_TAB, SDLK_RETURN, SDLK_ESCAPE, SDLK_SPACE})
-        same(sym);
+    for (int sym : {SDLK_TAB, SDLK_RETURN, SDLK_ESCAPE, SDLK_SPACE}) same(sym);
     // Symbols a layout may deliver as keys of their own.
     for (int sym : {SDLK_EXCLAIM, SDLK_QUOTEDBL, SDLK_HASH, SDLK_DOLLAR, SDLK_AMPERSAND,
                     SDLK_LEFTPAREN, SDLK_RIGHTPAREN, SDLK_ASTERISK, SDLK_PLUS, SDLK_COLON,
@@ -54,8 +52,7 @@ constexpr KeyTable build_key_table() {
     // The digit row of a US keyboard; Ctrl+2 is NUL and Ctrl+6 is RS as on
     // a terminal, the other digits ignore Ctrl.
     constexpr char shifted_digits[] = ")!@#$%^&*(";
-    for (int d = 0; d <= 9; ++d)
-        set(SDLK_0 + d, '0' + d, shifted_digits[d], '0' + d);
+    for (int d = 0; d <= 9; ++d) set(SDLK_0 + d, '0' + d, shifted_digits[d], '0' + d);
     t[SDLK_2].ctrl = 0x00;
     t[SDLK_6].ctrl = 0x1E;
 
@@ -82,55 +79,44 @@ int arrow_code(int sym) {
 }
 
 KeyResult function_key(int sym, int mods) {
-    if (sym == SDLK_F4 && (mods & KMOD_ALT))
-        return {KeyAction::command, TTY_QUIT};
-    if (sym == SDLK_F9)
-        return {KeyAction::command, TTY_TRACE};
+    if (sym == SDLK_F4 && (mods & KMOD_ALT)) return {KeyAction::command, TTY_QUIT};
+    if (sym == SDLK_F9) return {KeyAction::command, TTY_TRACE};
     // Shift+F2 saves the machine, Shift+F3 restores it: slot keys with a
     // modifier are otherwise nothing.
-    if ((sym == SDLK_F2 || sym == SDLK_F3) && (mods & KMOD_SHIFT) && !(mods & (KMOD_CTRL | KMOD_ALT)))
+    if ((sym == SDLK_F2 || sym == SDLK_F3) && (mods & KMOD_SHIFT) &&
+        !(mods & (KMOD_CTRL | KMOD_ALT)))
         return {KeyAction::command, sym == SDLK_F2 ? TTY_SAVE_STATE : TTY_LOAD_STATE};
     if (sym >= SDLK_F1 && sym <= SDLK_F8) {
-        if (mods & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT))
-            return {KeyAction::none, 0};
+        if (mods & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT)) return {KeyAction::none, 0};
         // F1-F7 configure the cards in slots 1-7; F8 the card in slot 0.
         const int slot = sym == SDLK_F8 ? 0 : sym - SDLK_F1 + 1;
         return {KeyAction::command, TTY_CONFIG_SLOT0 + slot};
     }
-    return {KeyAction::none, 0}; // F10-F15
+    return {KeyAction::none, 0};  // F10-F15
 }
 
-} // namespace
+}  // namespace
 
 KeyResult translate_key_press(int sym, int mods) {
-    if (sym >= SDLK_F1 && sym <= SDLK_F15)
-        return function_key(sym, mods);
-    if (const int arrow = arrow_code(sym); arrow >= 0)
-        return {KeyAction::character, arrow};
-    if (sym < 0 || sym >= ascii_symbols)
-        return {KeyAction::none, 0};
+    if (sym >= SDLK_F1 && sym <= SDLK_F15) return function_key(sym, mods);
+    if (const int arrow = arrow_code(sym); arrow >= 0) return {KeyAction::character, arrow};
+    if (sym < 0 || sym >= ascii_symbols) return {KeyAction::none, 0};
     const KeyCodes &codes = key_table[sym];
-    if (codes.plain < 0)
-        return {KeyAction::none, 0};
-    if (mods & KMOD_CTRL)
-        return {KeyAction::character, codes.ctrl};
-    if (mods & KMOD_SHIFT)
-        return {KeyAction::character, codes.shift};
+    if (codes.plain < 0) return {KeyAction::none, 0};
+    if (mods & KMOD_CTRL) return {KeyAction::character, codes.ctrl};
+    if (mods & KMOD_SHIFT) return {KeyAction::character, codes.shift};
     return {KeyAction::character, codes.plain};
 }
 
 KeyResult translate_key_release(int sym, int mods) {
-    if (sym == SDLK_F12 && (mods & KMOD_CTRL))
-        return {KeyAction::command, TTY_RESET};
+    if (sym == SDLK_F12 && (mods & KMOD_CTRL)) return {KeyAction::command, TTY_RESET};
     return {KeyAction::none, 0};
 }
 
 int apply_caps_lock(int code, int mods) {
-    if (!(mods & KMOD_CAPS))
-        return code;
-    if ((code >= 0x41 && code <= 0x5A) || (code >= 0x61 && code <= 0x7A))
-        return code ^ 0x20;
+    if (!(mods & KMOD_CAPS)) return code;
+    if ((code >= 0x41 && code <= 0x5A) || (code >= 0x61 && code <= 0x7A)) return code ^ 0x20;
     return code;
 }
 
-} // namespace console
+}  // namespace console

@@ -23,9 +23,9 @@
 namespace console {
 
 enum class KeyAction {
-    none,      // not an Apple key: polling goes on, the pending key stays
-    character, // `value` is a 7-bit Apple key code
-    command,   // `value` is a ttyloop command code (TTY_QUIT, TTY_RESET, ...)
+    none,       // not an Apple key: polling goes on, the pending key stays
+    character,  // `value` is a 7-bit Apple key code
+    command,    // `value` is a ttyloop command code (TTY_QUIT, TTY_RESET, ...)
 };
 
 struct KeyResult {
@@ -43,4 +43,4 @@ KeyResult translate_key_release(int sym, int mods);
 // With Caps Lock on, a letter changes case ($41-$5A <-> $61-$7A).
 int apply_caps_lock(int code, int mods);
 
-} // namespace console
+}  // namespace console

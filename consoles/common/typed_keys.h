@@ -18,8 +18,8 @@
 namespace console {
 
 struct TypedKey {
-    int16_t value;        // the console's key value; its own marker for "only the apple keys change"
-    uint8_t open_apple;   // $80 or $00
+    int16_t value;       // the console's key value; its own marker for "only the apple keys change"
+    uint8_t open_apple;  // $80 or $00
     uint8_t solid_apple;
 };
 
@@ -38,11 +38,13 @@ inline void typed_keys_push(TypedKeys &q, const TypedKey &key) {
     ++q.count;
 }
 
-inline const TypedKey *typed_keys_front(const TypedKeys &q) { return q.count ? &q.keys[q.first] : nullptr; }
+inline const TypedKey *typed_keys_front(const TypedKeys &q) {
+    return q.count ? &q.keys[q.first] : nullptr;
+}
 
 inline void typed_keys_pop(TypedKeys &q) {
     q.first = (q.first + 1) % TypedKeys::kCapacity;
     --q.count;
 }
 
-} // namespace console
+}  // namespace console

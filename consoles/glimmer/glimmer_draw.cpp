@@ -49,7 +49,8 @@ void draw_character(int column, int row, uint8_t byte, int pixel_width) {
     const int x = console::display_left + 7 * pixel_width * column;
     for (int i = 0; i < console::glyph_height; ++i)
         for (int k = 0; k < console::glyph_width; ++k)
-            fill_line(x + pixel_width * k, 8 * row + i, pixel_width, (glyph[i] >> k) & 1 ? lit : unlit);
+            fill_line(x + pixel_width * k, 8 * row + i, pixel_width,
+                      (glyph[i] >> k) & 1 ? lit : unlit);
 }
 
 // A low-resolution block: the top four dot lines in the low nibble's colour,
@@ -83,8 +84,7 @@ void draw_80_column_cell(int column, int row, uint8_t aux_byte, uint8_t main_byt
 
 // Hi-res is monochrome here too; bit 7 (the colour group) is not shown.
 void draw_hires_column(int text_offset, int page, int row, int column) {
-    if (state.switches.mixed && row >= console::mixed_text_first_row)
-        return;
+    if (state.switches.mixed && row >= console::mixed_text_first_row) return;
     for (int k = 0; k < 8; ++k) {
         const uint8_t byte =
             console::shown_hires(state.pages, page, text_offset + console::hires_stride * k);
@@ -97,13 +97,14 @@ void draw_hires_column(int text_offset, int page, int row, int column) {
 uint64_t hires_bytes(int page, int text_offset) {
     uint64_t bytes = 0;
     for (int k = 0; k < 8; ++k)
-        bytes |= uint64_t(console::shown_hires(state.pages, page, text_offset + console::hires_stride * k)) << (8 * k);
+        bytes |= uint64_t(console::shown_hires(state.pages, page,
+                                               text_offset + console::hires_stride * k))
+                 << (8 * k);
     return bytes;
 }
 
 void redraw_text_offset(int text_offset) {
-    if (console::is_screen_hole(text_offset))
-        return;
+    if (console::is_screen_hole(text_offset)) return;
     const bool iie = state.machine->iie;
     const int page = console::shown_page(state.switches, iie, state.iie.store80);
     const uint8_t main_byte = console::shown_text_main(state.pages, page, text_offset);
@@ -116,7 +117,8 @@ void redraw_text_offset(int text_offset) {
     if (iie && state.iie.col80) {
         // Under 80 columns hi-res is never drawn; graphics rows show blocks.
         sig = text ? console::CellSignature{text80_cell, alternate, main_byte, aux_byte, 0}
-                   : console::CellSignature{lores80_cell, uint8_t(state.iie.dhires ? 1 : 0), main_byte, aux_byte, 0};
+                   : console::CellSignature{lores80_cell, uint8_t(state.iie.dhires ? 1 : 0),
+                                            main_byte, aux_byte, 0};
         if (console::cell_needs_drawing(state.cells, text_offset, sig))
             draw_80_column_cell(column, row, aux_byte, main_byte);
     } else if (console::shows_hires(state.switches, row)) {
@@ -131,7 +133,7 @@ void redraw_text_offset(int text_offset) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void redraw_text_offset_locked(int text_offset) {
     console::lock_surface(state.surface);
@@ -141,9 +143,8 @@ void redraw_text_offset_locked(int text_offset) {
 
 void redraw_all_locked() {
     console::lock_surface(state.surface);
-    for (int offset = 0; offset < console::text_page_size; ++offset)
-        redraw_text_offset(offset);
+    for (int offset = 0; offset < console::text_page_size; ++offset) redraw_text_offset(offset);
     console::unlock_surface(state.surface);
 }
 
-} // namespace glimmer
+}  // namespace glimmer

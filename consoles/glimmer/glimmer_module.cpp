@@ -12,7 +12,7 @@ uint8_t ttywren_ttykey = 0;  // the keyboard latch
 
 namespace glimmer {
 GlimmerState state;
-} // namespace glimmer
+}  // namespace glimmer
 
 using glimmer::state;
 
@@ -41,8 +41,7 @@ TESSARY_EXPORT int ttywren_ttyloop(void) {
 TESSARY_EXPORT int ttywren_ttyin(int low_address) {
     const console::SwitchAccess access =
         console::read_console_switch(state.switches, ttywren_ttykey, state.machine, low_address);
-    if (access.display_switch)
-        glimmer::redraw_all_locked();
+    if (access.display_switch) glimmer::redraw_all_locked();
     return access.value;
 }
 

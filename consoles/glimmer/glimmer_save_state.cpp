@@ -13,7 +13,7 @@ constexpr int kExtra = 6;  // 80COL, 80STORE, ALTCHARSET, DHIRES copies; frame c
 
 bool is_switch(uint8_t value) { return value == SWITCH_OFF || value == SWITCH_ON; }
 
-} // namespace
+}  // namespace
 
 TESSARY_EXPORT int ttywren_statesize(void) { return console::console_state_size(kExtra); }
 
@@ -24,7 +24,8 @@ TESSARY_EXPORT int ttywren_statesave(uint8_t *buffer, int size) {
                                    state.iie.dhires,
                                    static_cast<uint8_t>(state.loop.frame_counter),
                                    static_cast<uint8_t>(state.loop.frame_counter >> 8)};
-    return console::save_console_state(buffer, size, kTag, ttywren_ttykey, state.switches, extra, kExtra);
+    return console::save_console_state(buffer, size, kTag, ttywren_ttykey, state.switches, extra,
+                                       kExtra);
 }
 
 TESSARY_EXPORT int ttywren_stateload(const uint8_t *buffer, int size) {
@@ -35,10 +36,8 @@ TESSARY_EXPORT int ttywren_stateload(const uint8_t *buffer, int size) {
         return TESSARY_FAIL;
     const uint16_t frame = static_cast<uint16_t>(extra[4] | extra[5] << 8);
     for (int i = 0; i < 4; ++i)
-        if (!is_switch(extra[i]))
-            return TESSARY_FAIL;
-    if (frame >= console::steps_per_frame)
-        return TESSARY_FAIL;
+        if (!is_switch(extra[i])) return TESSARY_FAIL;
+    if (frame >= console::steps_per_frame) return TESSARY_FAIL;
     ttywren_ttykey = latch;
     state.switches = switches;
     state.iie = {extra[0], extra[1], extra[2], extra[3]};
@@ -46,7 +45,6 @@ TESSARY_EXPORT int ttywren_stateload(const uint8_t *buffer, int size) {
     if (state.machine && state.machine->iie)
         console::publish_display_switches(switches, *state.machine);
     console::reset_cell_cache(state.cells);
-    if (state.surface)
-        glimmer::redraw_all_locked();
+    if (state.surface) glimmer::redraw_all_locked();
     return TESSARY_OK;
 }

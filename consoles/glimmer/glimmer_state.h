@@ -36,7 +36,7 @@ struct GlimmerState {
     IieCopies iie;
     SDL_Surface *surface;
     console::ConsoleLoopState loop;
-    console::CellCache cells; // what each cell was last drawn from
+    console::CellCache cells;  // what each cell was last drawn from
 };
 
 extern GlimmerState state;
@@ -45,4 +45,4 @@ extern GlimmerState state;
 void redraw_text_offset_locked(int text_offset);
 void redraw_all_locked();
 
-} // namespace glimmer
+}  // namespace glimmer

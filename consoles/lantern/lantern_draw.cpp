@@ -77,32 +77,31 @@ void draw_40_column_cell(int column, int row, uint8_t byte) {
 uint64_t hires_bytes(int page, int text_offset) {
     uint64_t bytes = 0;
     for (int k = 0; k < 8; ++k)
-        bytes |= uint64_t(console::shown_hires(state.pages, page, text_offset + console::hires_stride * k)) << (8 * k);
+        bytes |= uint64_t(console::shown_hires(state.pages, page,
+                                               text_offset + console::hires_stride * k))
+                 << (8 * k);
     return bytes;
 }
 
 void paint_hires_byte(int hires_offset) {
     const int line = console::hires_line(hires_offset);
-    if (state.switches.mixed && line >= 8 * console::mixed_text_first_row)
-        return;
+    if (state.switches.mixed && line >= 8 * console::mixed_text_first_row) return;
     const uint8_t byte = console::shown_hires(state.pages, displayed_page(), hires_offset);
     // Bit 7 picks the colour group on the machine; in monochrome it shows nothing.
     draw_glyph_row(console::display_left + 14 * console::hires_column(hires_offset),
                    console::display_top + 2 * line, byte & 0x7F, 2);
 }
 
-} // namespace
+}  // namespace
 
 void draw_hires_byte(int hires_offset) {
-    if (console::is_screen_hole(hires_offset))
-        return;
+    if (console::is_screen_hole(hires_offset)) return;
     console::forget_cell(state.cells, hires_offset & 0x3FF);
     paint_hires_byte(hires_offset);
 }
 
 bool text_cell_shows_hires(int text_offset) {
-    if (console::is_screen_hole(text_offset))
-        return false;
+    if (console::is_screen_hole(text_offset)) return false;
     return console::shows_hires(state.switches, console::text_row(text_offset));
 }
 
@@ -111,12 +110,10 @@ void redraw_text_offset(int text_offset) {
     if (text_cell_shows_hires(text_offset)) {
         const console::CellSignature sig{hires_cell, 0, 0, 0, hires_bytes(page, text_offset)};
         if (console::cell_needs_drawing(state.cells, text_offset, sig))
-            for (int k = 0; k < 8; ++k)
-                paint_hires_byte(text_offset + console::hires_stride * k);
+            for (int k = 0; k < 8; ++k) paint_hires_byte(text_offset + console::hires_stride * k);
         return;
     }
-    if (console::is_screen_hole(text_offset))
-        return;
+    if (console::is_screen_hole(text_offset)) return;
     const uint8_t main_byte = console::shown_text_main(state.pages, page, text_offset);
     const uint8_t aux_byte = console::shown_text_aux(state.pages, page, text_offset);
     const int row = console::text_row(text_offset);
@@ -133,14 +130,14 @@ void redraw_text_offset(int text_offset) {
         return;
     }
     const bool text = console::shows_text(state.switches, row);
-    const console::CellSignature sig{text ? text40_cell : lores_cell, text ? alternate : uint8_t(0), main_byte, 0, 0};
+    const console::CellSignature sig{text ? text40_cell : lores_cell, text ? alternate : uint8_t(0),
+                                     main_byte, 0, 0};
     if (console::cell_needs_drawing(state.cells, text_offset, sig))
         draw_40_column_cell(column, row, main_byte);
 }
 
 void redraw_all() {
-    for (int offset = 0; offset < console::text_page_size; ++offset)
-        redraw_text_offset(offset);
+    for (int offset = 0; offset < console::text_page_size; ++offset) redraw_text_offset(offset);
 }
 
-} // namespace lantern
+}  // namespace lantern

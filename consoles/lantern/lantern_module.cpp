@@ -6,13 +6,14 @@
 #include "consoles/common/sdl_console.h"
 #include "tessary/plugin.h"
 
-TESSARY_MODULE_INFO("TTYP", "SDL Terminal", "ttysdl", "0.03",
-                    "Copyright (c) the Tessary developers. SDL Terminal, a monochrome Apple II display.");
+TESSARY_MODULE_INFO(
+    "TTYP", "SDL Terminal", "ttysdl", "0.03",
+    "Copyright (c) the Tessary developers. SDL Terminal, a monochrome Apple II display.");
 uint8_t ttysdl_ttykey = 0;  // the keyboard latch
 
 namespace lantern {
 LanternState state;
-} // namespace lantern
+}  // namespace lantern
 
 using lantern::state;
 
@@ -37,8 +38,7 @@ TESSARY_EXPORT int ttysdl_ttyloop(void) {
 TESSARY_EXPORT int ttysdl_ttyin(int low_address) {
     const console::SwitchAccess access =
         console::read_console_switch(state.switches, ttysdl_ttykey, state.machine, low_address);
-    if (access.display_switch)
-        lantern::redraw_all();
+    if (access.display_switch) lantern::redraw_all();
     return access.value;
 }
 
@@ -55,11 +55,9 @@ TESSARY_EXPORT int ttysdl_ttywrite(int image_offset, int /*value*/) {
     const int address = image_offset & 0xFFFF;
     const bool page2 = state.switches.page2;
     if (address >= 0x0400 && address < 0x0800) {
-        if (!page2)
-            lantern::redraw_text_offset(address & 0x3FF);
+        if (!page2) lantern::redraw_text_offset(address & 0x3FF);
     } else if (address >= 0x0800 && address < 0x0C00) {
-        if (page2)
-            lantern::redraw_text_offset(address & 0x3FF);
+        if (page2) lantern::redraw_text_offset(address & 0x3FF);
     } else if (address >= 0x2000 && address < 0x4000) {
         if (!page2 && lantern::text_cell_shows_hires(address & 0x3FF))
             lantern::draw_hires_byte(address - 0x2000);

@@ -11,14 +11,15 @@ namespace {
 constexpr char kTag[4] = {'L', 'A', 'N', 'T'};
 constexpr int kExtra = 3;  // 80COL copy, frame counter (two bytes)
 
-} // namespace
+}  // namespace
 
 TESSARY_EXPORT int ttysdl_statesize(void) { return console::console_state_size(kExtra); }
 
 TESSARY_EXPORT int ttysdl_statesave(uint8_t *buffer, int size) {
     const uint8_t extra[kExtra] = {state.col80, static_cast<uint8_t>(state.loop.frame_counter),
                                    static_cast<uint8_t>(state.loop.frame_counter >> 8)};
-    return console::save_console_state(buffer, size, kTag, ttysdl_ttykey, state.switches, extra, kExtra);
+    return console::save_console_state(buffer, size, kTag, ttysdl_ttykey, state.switches, extra,
+                                       kExtra);
 }
 
 TESSARY_EXPORT int ttysdl_stateload(const uint8_t *buffer, int size) {
@@ -37,7 +38,6 @@ TESSARY_EXPORT int ttysdl_stateload(const uint8_t *buffer, int size) {
     if (state.machine && state.machine->iie)
         console::publish_display_switches(switches, *state.machine);
     console::reset_cell_cache(state.cells);
-    if (state.surface)
-        lantern::redraw_all();
+    if (state.surface) lantern::redraw_all();
     return TESSARY_OK;
 }

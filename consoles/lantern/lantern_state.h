@@ -24,10 +24,10 @@ struct LanternState {
     MachineState *machine;
     console::DisplayPages pages;
     console::DisplaySwitches switches;
-    uint8_t col80;          // the 80COL switch as last seen by ttyiie
+    uint8_t col80;  // the 80COL switch as last seen by ttyiie
     SDL_Surface *surface;
     console::ConsoleLoopState loop;
-    console::CellCache cells; // what each cell was last drawn from
+    console::CellCache cells;  // what each cell was last drawn from
 };
 
 extern LanternState state;
@@ -37,6 +37,6 @@ extern LanternState state;
 bool text_cell_shows_hires(int text_offset);
 void redraw_text_offset(int text_offset);
 void redraw_all();
-void draw_hires_byte(int hires_offset); // one byte of a cell: forgets the cell's signature
+void draw_hires_byte(int hires_offset);  // one byte of a cell: forgets the cell's signature
 
-} // namespace lantern
+}  // namespace lantern

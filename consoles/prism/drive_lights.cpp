@@ -18,13 +18,13 @@ constexpr uint32_t writing_colour = 0xFF3020;
 
 void fill(uint32_t *canvas, int x, int y, int w, int h, uint32_t colour) {
     for (int j = y; j < y + h && j < canvas_height; ++j)
-        for (int i = x; i < x + w && i < canvas_width; ++i)
-            canvas[j * canvas_width + i] = colour;
+        for (int i = x; i < x + w && i < canvas_width; ++i) canvas[j * canvas_width + i] = colour;
 }
 
 bool same_status(const DriveLight &a, const DriveLight &b) {
-    return a.known == b.known && a.status.present == b.status.present && a.status.active == b.status.active &&
-           a.status.writing == b.status.writing && a.status.position == b.status.position;
+    return a.known == b.known && a.status.present == b.status.present &&
+           a.status.active == b.status.active && a.status.writing == b.status.writing &&
+           a.status.position == b.status.position;
 }
 
 void draw_strip(PrismState &s) {
@@ -32,17 +32,15 @@ void draw_strip(PrismState &s) {
     int x = picture_left;
     for (int slot = 1; slot < drive_slots; ++slot) {
         const DriveLight *d = s.lights[slot];
-        if (!d[0].known && !d[1].known)
-            continue;
+        if (!d[0].known && !d[1].known) continue;
         char label[4];
         std::snprintf(label, sizeof label, "S%d", slot);
         draw_canvas_text(s.canvas, x, strip_top, label, label_colour);
         x += 20;
         for (int drive = 0; drive < 2; ++drive) {
-            if (!d[drive].known)
-                continue;
+            if (!d[drive].known) continue;
             const TessaryDriveStatus &st = d[drive].status;
-            const uint32_t light = !st.present ? empty_colour
+            const uint32_t light = !st.present  ? empty_colour
                                    : !st.active ? idle_colour
                                    : st.writing ? writing_colour
                                                 : reading_colour;
@@ -57,7 +55,7 @@ void draw_strip(PrismState &s) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void draw_canvas_text(uint32_t *canvas, int x, int y, const char *text, uint32_t colour) {
     for (; *text; ++text, x += 7) {
@@ -70,8 +68,7 @@ void draw_canvas_text(uint32_t *canvas, int x, int y, const char *text, uint32_t
 }
 
 bool update_drive_lights(PrismState &s) {
-    if (!s.services || !s.services->drive_status)
-        return false;
+    if (!s.services || !s.services->drive_status) return false;
     bool changed = false;
     for (int slot = 1; slot < drive_slots; ++slot)
         for (int drive = 0; drive < 2; ++drive) {
@@ -82,9 +79,8 @@ bool update_drive_lights(PrismState &s) {
                 changed = true;
             }
         }
-    if (changed)
-        draw_strip(s);
+    if (changed) draw_strip(s);
     return changed;
 }
 
-} // namespace prism
+}  // namespace prism

@@ -14,4 +14,4 @@ bool update_drive_lights(PrismState &s);
 // Draws text into the canvas with the console font, one pixel per dot.
 void draw_canvas_text(uint32_t *canvas, int x, int y, const char *text, uint32_t colour);
 
-} // namespace prism
+}  // namespace prism

@@ -50,4 +50,4 @@ void hand_next_key(PrismState &s, uint8_t &latch);
 // ASCII are left out. Returns the characters queued or held for later.
 int type_text(PrismState &s, const char *text);
 
-} // namespace prism
+}  // namespace prism

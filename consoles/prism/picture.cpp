@@ -23,7 +23,9 @@ int shown_page(const PictureInputs &in) {
 }
 
 uint8_t main_byte(const PictureInputs &in, int address) { return in.memory[address]; }
-uint8_t aux_byte(const PictureInputs &in, int address) { return in.memory[TESSARY_AUX_OFFSET + address]; }
+uint8_t aux_byte(const PictureInputs &in, int address) {
+    return in.memory[TESSARY_AUX_OFFSET + address];
+}
 
 // Characters $40-$7F of the primary set flash; the alternate set has none.
 bool flashes(uint8_t b, bool alternate) { return !alternate && b >= 0x40 && b < 0x80; }
@@ -35,8 +37,7 @@ uint8_t character_dots(const PictureInputs &in, uint8_t b, int i, bool &flashing
     bool inverse = cell.inverse;
     if (flashes(b, alternate)) {
         flashing = true;
-        if (in.flash_inverted)
-            inverse = false;
+        if (in.flash_inverted) inverse = false;
     }
     const uint8_t g = console::glyph_rows(cell.ascii)[i];
     return static_cast<uint8_t>(inverse ? g ^ 0x7F : g) & 0x7F;
@@ -70,8 +71,7 @@ void text_line(const PictureInputs &in, int line, LineDots &d, bool eighty, bool
 
 // Seven half-dots of low-resolution colour n from half-dot p on.
 void lores_run(LineDots &d, int p, int count, uint8_t n) {
-    for (int k = p; k < p + count; ++k)
-        set_half_dot(d, k, (n >> (k & 3)) & 1, n);
+    for (int k = p; k < p + count; ++k) set_half_dot(d, k, (n >> (k & 3)) & 1, n);
 }
 
 uint8_t rotate_right(uint8_t n) { return static_cast<uint8_t>(((n >> 1) | (n << 3)) & 0x0F); }
@@ -94,15 +94,14 @@ void lores_line(const PictureInputs &in, int line, LineDots &d, bool doubled) {
 }
 
 uint8_t hue(int dot, bool shifted) {
-    if (dot & 1)
-        return shifted ? orange : green;
+    if (dot & 1) return shifted ? orange : green;
     return shifted ? blue : purple;
 }
 
 void hires_line(const PictureInputs &in, int line, LineDots &d) {
     const int base = 0x2000 * (1 + shown_page(in)) + console::hires_offset(line, 0);
-    bool on[282] = {};    // dots 0-279 at 1-280, dark edges around
-    bool group[282] = {}; // bit 7 of the dot's byte
+    bool on[282] = {};     // dots 0-279 at 1-280, dark edges around
+    bool group[282] = {};  // bit 7 of the dot's byte
     for (int c = 0; c < console::text_columns; ++c) {
         const uint8_t b = main_byte(in, base + c);
         for (int k = 0; k < 7; ++k) {
@@ -148,8 +147,7 @@ void double_hires_line(const PictureInputs &in, int line, LineDots &d) {
     for (int g = 0; g < half_dots / 4; ++g) {
         const uint8_t *b = d.lit + 4 * g;
         const uint8_t n = static_cast<uint8_t>(b[3] | b[2] << 1 | b[1] << 2 | b[0] << 3);
-        for (int k = 0; k < 4; ++k)
-            d.colour[4 * g + k] = n;
+        for (int k = 0; k < 4; ++k) d.colour[4 * g + k] = n;
     }
 }
 
@@ -164,7 +162,8 @@ uint32_t phosphor(Monitor m) {
 uint32_t blend(uint32_t a, uint32_t b, uint32_t c) {
     uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t v = (((a >> shift) & 0xFF) + 2 * ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF)) / 4;
+        const uint32_t v =
+            (((a >> shift) & 0xFF) + 2 * ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF)) / 4;
         out |= v << shift;
     }
     return out;
@@ -172,7 +171,7 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t c) {
 
 uint32_t dim(uint32_t c) { return (c >> 2 & 0x3F3F3F) * 3; }
 
-} // namespace
+}  // namespace
 
 bool lay_out_line(const PictureInputs &in, int line, LineDots &d) {
     d.colour[half_dots] = black;
@@ -214,4 +213,4 @@ bool draw_picture(const PictureInputs &in, uint32_t *canvas) {
     return flashing;
 }
 
-} // namespace prism
+}  // namespace prism

@@ -44,14 +44,14 @@ enum class Monitor : uint8_t { colour, white, green, amber };
 extern const uint32_t machine_palette[16];
 
 struct PictureInputs {
-    const uint8_t *memory; // the 128K image
+    const uint8_t *memory;  // the 128K image
     bool iie;
     console::DisplaySwitches switches;
     // The IIe switches as the console sees them (nonzero: on).
     uint8_t col80, store80, altcharset, dhires;
-    bool flash_inverted; // this half of the flash cycle shows flashing characters normal
+    bool flash_inverted;  // this half of the flash cycle shows flashing characters normal
     Monitor monitor;
-    bool soft; // blend neighbouring half-dots and dim every second screen row
+    bool soft;  // blend neighbouring half-dots and dim every second screen row
 };
 
 // One line's half-dots: colour numbers for a colour monitor, lit or dark for
@@ -69,4 +69,4 @@ bool lay_out_line(const PictureInputs &in, int line, LineDots &dots);
 // Returns true when a flashing character is on screen.
 bool draw_picture(const PictureInputs &in, uint32_t *canvas);
 
-} // namespace prism
+}  // namespace prism

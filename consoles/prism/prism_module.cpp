@@ -12,12 +12,13 @@
 #include "consoles/prism/window.h"
 #include "tessary/plugin.h"
 
-TESSARY_MODULE_INFO("TTYP", "Prism", "ttyprism", "0.01",
-                    "Copyright (c) the Tessary developers. Prism, the Apple display in colour, with sound.");
+TESSARY_MODULE_INFO(
+    "TTYP", "Prism", "ttyprism", "0.01",
+    "Copyright (c) the Tessary developers. Prism, the Apple display in colour, with sound.");
 TESSARY_CONSOLE_EXPORTS(ttyprism);
 TESSARY_CONSOLE_EXPORT(ttyprism, hostservices);
 
-uint8_t ttyprism_ttykey = 0; // the keyboard latch
+uint8_t ttyprism_ttykey = 0;  // the keyboard latch
 
 namespace prism {
 
@@ -60,8 +61,7 @@ int end_frame() {
     ++state.frames;
     if (state.frames % frames_per_flash == 0) {
         state.flash_inverted = !state.flash_inverted;
-        if (state.flash_on_screen)
-            state.picture_stale = true;
+        if (state.flash_on_screen) state.picture_stale = true;
     }
     audio::end_sound_frame();
     follow_apple_keys(state);
@@ -69,10 +69,8 @@ int end_frame() {
     const int command = take_events(state);
     if (state.machine->iie && iie_switches() != state.drawn_iie_switches)
         state.picture_stale = true;
-    if (state.picture_stale)
-        draw();
-    if (update_drive_lights(state))
-        state.canvas_fresh = true;
+    if (state.picture_stale) draw();
+    if (update_drive_lights(state)) state.canvas_fresh = true;
     present_when_due(state);
     return command;
 }
@@ -80,17 +78,18 @@ int end_frame() {
 // A write changes the picture only on the page shown (either memory: an
 // 80-column or double hi-res screen shows both at the same address).
 bool shows_address(int address) {
-    const int page = console::shown_page(state.switches, state.machine->iie, state.machine->store80);
+    const int page =
+        console::shown_page(state.switches, state.machine->iie, state.machine->store80);
     const int text = 0x400 * (1 + page);
-    if (address >= text && address < text + 0x400)
-        return true;
+    if (address >= text && address < text + 0x400) return true;
     const int hires = 0x2000 * (1 + page);
-    return !state.switches.text && state.switches.hires && address >= hires && address < hires + 0x2000;
+    return !state.switches.text && state.switches.hires && address >= hires &&
+           address < hires + 0x2000;
 }
 
-} // namespace
+}  // namespace
 
-} // namespace prism
+}  // namespace prism
 
 using prism::state;
 
@@ -119,8 +118,7 @@ TESSARY_EXPORT int ttyprism_ttydeinit(void) {
 
 TESSARY_EXPORT int ttyprism_ttyloop(void) {
     prism::hand_next_key(state, ttyprism_ttykey);
-    if (++state.steps < prism::steps_per_frame)
-        return TTY_NOTHING;
+    if (++state.steps < prism::steps_per_frame) return TTY_NOTHING;
     state.steps = 0;
     const int command = prism::end_frame();
     prism::hand_next_key(state, ttyprism_ttykey);
@@ -128,18 +126,15 @@ TESSARY_EXPORT int ttyprism_ttyloop(void) {
 }
 
 TESSARY_EXPORT int ttyprism_ttyin(int low_address) {
-    if ((low_address & 0xF0) == 0x30)
-        audio::speaker_toggle();
+    if ((low_address & 0xF0) == 0x30) audio::speaker_toggle();
     const console::SwitchAccess access =
         console::read_console_switch(state.switches, ttyprism_ttykey, state.machine, low_address);
-    if (access.display_switch)
-        state.picture_stale = true;
+    if (access.display_switch) state.picture_stale = true;
     return access.value;
 }
 
 TESSARY_EXPORT int ttyprism_ttyout(int low_address, int /*value*/) {
-    if ((low_address & 0xF0) == 0x30)
-        audio::speaker_toggle();
+    if ((low_address & 0xF0) == 0x30) audio::speaker_toggle();
     if (console::write_console_switch(state.switches, ttyprism_ttykey, state.machine, low_address))
         state.picture_stale = true;
     return 0;

@@ -30,17 +30,14 @@ void warn(const char *key, const char *value, const char *fallback) {
 bool on_off(const char *key, bool fallback) {
     char v[256];
     value_of(key, v, sizeof v);
-    if (!v[0])
-        return fallback;
-    if (is(v, "On"))
-        return true;
-    if (is(v, "Off"))
-        return false;
+    if (!v[0]) return fallback;
+    if (is(v, "On")) return true;
+    if (is(v, "Off")) return false;
     warn(key, v, fallback ? "On" : "Off");
     return fallback;
 }
 
-} // namespace
+}  // namespace
 
 Settings read_settings() {
     Settings s{Monitor::colour, false, true, JoystickSource::controller};
@@ -70,4 +67,4 @@ Settings read_settings() {
     return s;
 }
 
-} // namespace prism
+}  // namespace prism

@@ -10,13 +10,13 @@ namespace prism {
 enum class JoystickSource : uint8_t { none, controller, mouse };
 
 struct Settings {
-    Monitor monitor;         // Monitor=Colour|White|Green|Amber
-    bool soft;               // Soft=On|Off (off by default)
-    bool integer_scale;      // IntegerScale=On|Off (on by default)
-    JoystickSource joystick; // Joystick=Controller|Mouse|None (controller by default)
+    Monitor monitor;          // Monitor=Colour|White|Green|Amber
+    bool soft;                // Soft=On|Off (off by default)
+    bool integer_scale;       // IntegerScale=On|Off (on by default)
+    JoystickSource joystick;  // Joystick=Controller|Mouse|None (controller by default)
 };
 
 // Unknown values give a one-line warning and the default.
 Settings read_settings();
 
-} // namespace prism
+}  // namespace prism

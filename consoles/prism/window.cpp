@@ -24,11 +24,10 @@ void open_window(PrismState &s) {
     s.window = SDL_CreateWindow("Tessary", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 scale * canvas_width, scale * canvas_height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (s.window)
-        s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    if (s.window) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
     if (s.renderer)
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                      canvas_width, canvas_height);
+        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, canvas_width, canvas_height);
     if (!s.texture) {
         std::fprintf(stderr, "Error initializing Window: %s\n", SDL_GetError());
         std::exit(1);
@@ -53,18 +52,16 @@ void open_window(PrismState &s) {
 void close_window(PrismState &s) {
     const char *screenshot = std::getenv("TESSARY_SCREENSHOT");
     if (screenshot && *screenshot) {
-        SDL_Surface *shot = SDL_CreateRGBSurfaceWithFormatFrom(s.canvas, canvas_width, canvas_height, 32,
-                                                               canvas_width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface *shot = SDL_CreateRGBSurfaceWithFormatFrom(
+            s.canvas, canvas_width, canvas_height, 32, canvas_width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!shot || SDL_SaveBMP(shot, screenshot) != 0)
-            std::fprintf(stderr, "Could not save the screen to %s: %s\n", screenshot, SDL_GetError());
+            std::fprintf(stderr, "Could not save the screen to %s: %s\n", screenshot,
+                         SDL_GetError());
         SDL_FreeSurface(shot);
     }
-    if (s.texture)
-        SDL_DestroyTexture(s.texture);
-    if (s.renderer)
-        SDL_DestroyRenderer(s.renderer);
-    if (s.window)
-        SDL_DestroyWindow(s.window);
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) SDL_DestroyWindow(s.window);
     s.texture = nullptr;
     s.renderer = nullptr;
     s.window = nullptr;
@@ -72,8 +69,7 @@ void close_window(PrismState &s) {
 }
 
 void update_title(PrismState &s) {
-    if (!s.window)
-        return;
+    if (!s.window) return;
     const bool iie = s.services ? s.services->iie != 0 : s.machine->iie != 0;
     char title[96];
     std::snprintf(title, sizeof title, "Tessary - Apple %s%s%s", iie ? "IIe" : "II Plus",
@@ -88,13 +84,10 @@ void toggle_fullscreen(PrismState &s) {
 }
 
 void present_when_due(PrismState &s) {
-    if (!s.canvas_fresh && !s.must_present)
-        return;
+    if (!s.canvas_fresh && !s.must_present) return;
     const uint64_t now = SDL_GetPerformanceCounter();
-    if (s.presents && now - s.last_present < s.present_interval)
-        return;
-    if (s.canvas_fresh)
-        SDL_UpdateTexture(s.texture, nullptr, s.canvas, canvas_width * 4);
+    if (s.presents && now - s.last_present < s.present_interval) return;
+    if (s.canvas_fresh) SDL_UpdateTexture(s.texture, nullptr, s.canvas, canvas_width * 4);
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
     SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
@@ -105,4 +98,4 @@ void present_when_due(PrismState &s) {
     ++s.presents;
 }
 
-} // namespace prism
+}  // namespace prism

@@ -23,4 +23,4 @@ void toggle_fullscreen(PrismState &s);
 // refresh has passed since the last present.
 void present_when_due(PrismState &s);
 
-} // namespace prism
+}  // namespace prism

@@ -14,7 +14,7 @@
 
 namespace quillon {
 
-inline constexpr int kNoKey = 0x1000; // outside every key value
+inline constexpr int kNoKey = 0x1000;  // outside every key value
 // Shift+F2 and Shift+F3: save and restore the machine.
 inline constexpr int kSaveStateKey = 0x1001;
 inline constexpr int kLoadStateKey = 0x1002;
@@ -42,4 +42,4 @@ bool is_latched(int value);
 // the latch set.
 int key_command(int value, uint8_t &latch);
 
-} // namespace quillon
+}  // namespace quillon

@@ -17,8 +17,9 @@
 #include "platform/terminal.h"
 #include "tessary/plugin.h"
 
-TESSARY_MODULE_INFO("TTYP", "RedOVO", "ttywin", "0.03",
-                    "Copyright (c) the Tessary developers. RedOVO, the Apple display on a text terminal.");
+TESSARY_MODULE_INFO(
+    "TTYP", "RedOVO", "ttywin", "0.03",
+    "Copyright (c) the Tessary developers. RedOVO, the Apple display on a text terminal.");
 uint8_t ttywin_ttykey = 0;  // the keyboard latch
 
 namespace quillon {
@@ -44,7 +45,8 @@ constexpr uint32_t kMachinePalette[16] = {
 const char *failure_text(TerminalFailure failure) {
     switch (failure) {
     case TerminalFailure::NoTerminal: return "Could not allocate console";
-    case TerminalFailure::NoInputSettings: return "Could not retrieve console input handle settings";
+    case TerminalFailure::NoInputSettings:
+        return "Could not retrieve console input handle settings";
     case TerminalFailure::NoScreen: return "Could not allocate console buffer";
     case TerminalFailure::NoCursorControl: return "Could not initialize console buffer";
     case TerminalFailure::NoCharset: return "Could not set terminal charset";
@@ -82,20 +84,17 @@ int take_terminal_keys() {
 void hand_next_key() {
     while (const TypedKey *key = typed_keys_front(state.typed)) {
         const bool types = key->value != kNoKey;
-        if (types && tc::key_waiting(ttywin_ttykey))
-            return;
+        if (types && tc::key_waiting(ttywin_ttykey)) return;
         follow_apple_keys(AppleKeys{key->open_apple, key->solid_apple}, *state.machine);
-        if (types)
-            key_command(key->value, ttywin_ttykey);
+        if (types) key_command(key->value, ttywin_ttykey);
         typed_keys_pop(state.typed);
-        if (types)
-            return;
+        if (types) return;
     }
 }
 
-} // namespace
+}  // namespace
 
-} // namespace quillon
+}  // namespace quillon
 
 using namespace quillon;
 
@@ -114,10 +113,8 @@ TESSARY_EXPORT int ttywin_ttyinit(MachineState *machine) {
         std::fprintf(stderr, "wincon: %s\n", failure_text(failure));
         std::exit(1);
     }
-    if (machine->iie)
-        show_column_indicator(state, false);
-    if (terminal_hides_earlier_output())
-        start_startup_notice(state, notice_clock_ms());
+    if (machine->iie) show_column_indicator(state, false);
+    if (terminal_hides_earlier_output()) start_startup_notice(state, notice_clock_ms());
     return 0;
 }
 
@@ -131,8 +128,7 @@ TESSARY_EXPORT int ttywin_ttyloop(void) {
     if (--state.polls_to_skip <= 0) {
         state.polls_to_skip = kPollInterval;
         audio::end_sound_frame();
-        if (terminal_take_repaint())
-            state.repaint_all = true;
+        if (terminal_take_repaint()) state.repaint_all = true;
         if (state.text_redraw_pending) {
             redraw_all_text(state);
             state.text_redraw_pending = false;
@@ -141,28 +137,24 @@ TESSARY_EXPORT int ttywin_ttyloop(void) {
         flush_screen(state);
         show_screen(state);
         if (terminal_poll_input() == TerminalInput::HungUp)
-            return TTY_QUIT; // the terminal was closed: end the run, save the cards' settings
+            return TTY_QUIT;  // the terminal was closed: end the run, save the cards' settings
     }
-    if (state.typed.count == 0 && !terminal_key_waiting())
-        return TTY_NOTHING;
+    if (state.typed.count == 0 && !terminal_key_waiting()) return TTY_NOTHING;
     const int command = take_terminal_keys();
     hand_next_key();
     return command;
 }
 
 TESSARY_EXPORT int ttywin_ttyin(int low_address) {
-    if ((low_address & 0xF0) == 0x30)
-        audio::speaker_toggle();
+    if ((low_address & 0xF0) == 0x30) audio::speaker_toggle();
     const tc::SwitchAccess access =
         tc::read_console_switch(state.switches, ttywin_ttykey, state.machine, low_address);
-    if (access.display_switch)
-        after_display_switch();
+    if (access.display_switch) after_display_switch();
     return access.value;
 }
 
 TESSARY_EXPORT int ttywin_ttyout(int low_address, int) {
-    if ((low_address & 0xF0) == 0x30)
-        audio::speaker_toggle();
+    if ((low_address & 0xF0) == 0x30) audio::speaker_toggle();
     if (tc::write_console_switch(state.switches, ttywin_ttykey, state.machine, low_address))
         after_display_switch();
     return 0;
@@ -170,8 +162,7 @@ TESSARY_EXPORT int ttywin_ttyout(int low_address, int) {
 
 TESSARY_EXPORT int ttywin_ttywrite(int image_offset, int) {
     const int address = image_offset & 0xFFFF;
-    if (address >= 0x0400 && address < 0x0C00)
-        redraw_text_offset(state, address & 0x3FF);
+    if (address >= 0x0400 && address < 0x0C00) redraw_text_offset(state, address & 0x3FF);
     return 0;
 }
 

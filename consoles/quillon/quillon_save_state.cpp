@@ -15,9 +15,9 @@ namespace tc = console;
 namespace {
 
 constexpr char kTag[4] = {'Q', 'U', 'I', 'L'};
-constexpr int kExtra = 1; // the 80COL copy
+constexpr int kExtra = 1;  // the 80COL copy
 
-} // namespace
+}  // namespace
 
 TESSARY_EXPORT int ttywin_statesize(void) { return tc::console_state_size(kExtra); }
 
@@ -32,8 +32,7 @@ TESSARY_EXPORT int ttywin_stateload(const uint8_t *buffer, int size) {
     uint8_t extra[kExtra];
     if (!tc::load_console_state(buffer, size, kTag, latch, switches, extra, kExtra))
         return TESSARY_FAIL;
-    if (extra[0] != SWITCH_OFF && extra[0] != SWITCH_ON)
-        return TESSARY_FAIL;
+    if (extra[0] != SWITCH_OFF && extra[0] != SWITCH_ON) return TESSARY_FAIL;
     ttywin_ttykey = latch;
     state.switches = switches;
     state.col80_copy = extra[0];

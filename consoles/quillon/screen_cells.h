@@ -28,4 +28,4 @@ int flush_screen(State &s);
 // Brings the terminal up to date with the cells sent since the last time.
 void show_screen(State &s);
 
-} // namespace quillon
+}  // namespace quillon

@@ -19,30 +19,31 @@ void put_notice(State &s, const char *text) {
     put_text(s, 0, kStatusRow, padded, text[0] ? kInverse : kNormal);
     // The padding after the text stays in the normal attribute.
     int column = 0;
-    while (text[column] && column < kNoticeColumns)
-        ++column;
+    while (text[column] && column < kNoticeColumns) ++column;
     put_text(s, column, kStatusRow, padded + column);
 }
 
-} // namespace
+}  // namespace
 
 void start_startup_notice(State &s, long now_ms) {
     s.startup_notice_until_ms = now_ms + kStartupNoticeMs;
-    s.held_lines_shown = kNoNotice - 1; // differs from everything: put at the next update
+    s.held_lines_shown = kNoNotice - 1;  // differs from everything: put at the next update
 }
 
 void update_status_notice(State &s, long now_ms, int held_lines) {
     if (s.startup_notice_until_ms && now_ms >= s.startup_notice_until_ms)
         s.startup_notice_until_ms = 0;
-    const int wanted = held_lines > 0 ? held_lines : s.startup_notice_until_ms ? kStartupLines : kNoNotice;
-    if (wanted == s.held_lines_shown)
-        return;
+    const int wanted = held_lines > 0              ? held_lines
+                       : s.startup_notice_until_ms ? kStartupLines
+                                                   : kNoNotice;
+    if (wanted == s.held_lines_shown) return;
     s.held_lines_shown = wanted;
     char text[kNoticeColumns + 1];
     if (wanted == kNoNotice)
         text[0] = '\0';
     else if (wanted == kStartupLines)
-        std::snprintf(text, sizeof text, "Start-up lines are on the shell's screen: they show when the run ends");
+        std::snprintf(text, sizeof text,
+                      "Start-up lines are on the shell's screen: they show when the run ends");
     else
         std::snprintf(text, sizeof text, "%d message line%s held: shown when the run ends", wanted,
                       wanted == 1 ? "" : "s");
@@ -55,4 +56,4 @@ long notice_clock_ms() {
     return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-} // namespace quillon
+}  // namespace quillon

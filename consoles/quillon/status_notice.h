@@ -21,4 +21,4 @@ void update_status_notice(State &s, long now_ms, int held_lines);
 // The monotonic clock in milliseconds, coarse and cheap.
 long notice_clock_ms();
 
-} // namespace quillon
+}  // namespace quillon

@@ -12,8 +12,7 @@ ShownCharacter shown_character(uint8_t byte, bool alternate_charset) {
     const tc::CharacterCell cell = tc::classify_text_byte(byte, alternate_charset);
     const uint8_t attribute = cell.inverse ? kInverse : kNormal;
     // DEL has no glyph of its own on the PC; the medium shade stands in.
-    if (cell.ascii == 0x7F)
-        return {kMediumShade, attribute};
+    if (cell.ascii == 0x7F) return {kMediumShade, attribute};
     return {cell.ascii, attribute};
 }
 
@@ -32,11 +31,10 @@ void put_blocks(State &s, int column, int row, uint8_t byte) {
     put_cell(s, column, row, kUpperHalfBlock, byte, true);
 }
 
-} // namespace
+}  // namespace
 
 void redraw_text_offset(State &s, int offset) {
-    if (tc::is_screen_hole(offset))
-        return;
+    if (tc::is_screen_hole(offset)) return;
     const MachineState &machine = *s.machine;
     const int page = tc::shown_page(s.switches, machine.iie, machine.store80);
     const uint8_t main_byte = tc::shown_text_main(s.pages, page, offset);
@@ -62,8 +60,7 @@ void redraw_text_offset(State &s, int offset) {
 }
 
 void redraw_all_text(State &s) {
-    for (int offset = 0; offset < tc::text_page_size; ++offset)
-        redraw_text_offset(s, offset);
+    for (int offset = 0; offset < tc::text_page_size; ++offset) redraw_text_offset(s, offset);
 }
 
 void show_graphics_indicator(State &s) {
@@ -71,6 +68,8 @@ void show_graphics_indicator(State &s) {
     put_text(s, 75, kStatusRow, hires_graphics ? "HGR" : "   ");
 }
 
-void show_column_indicator(State &s, bool eighty) { put_text(s, 72, kStatusRow, eighty ? "80" : "40"); }
+void show_column_indicator(State &s, bool eighty) {
+    put_text(s, 72, kStatusRow, eighty ? "80" : "40");
+}
 
-} // namespace quillon
+}  // namespace quillon

@@ -23,4 +23,4 @@ void show_graphics_indicator(State &s);
 // Status row: "40" or "80" at column 72 (IIe only).
 void show_column_indicator(State &s, bool eighty);
 
-} // namespace quillon
+}  // namespace quillon

@@ -7,11 +7,11 @@
 
 namespace quillon {
 
-using console::TypedKey;
-using console::TypedKeys;
 using console::typed_keys_front;
 using console::typed_keys_full;
 using console::typed_keys_pop;
 using console::typed_keys_push;
+using console::TypedKey;
+using console::TypedKeys;
 
-} // namespace quillon
+}  // namespace quillon

@@ -65,25 +65,25 @@
 /* ---- Module types --------------------------------------------------------
  * `mod_type` is four bytes, not NUL-terminated; the host compares them as one
  * 32-bit word, so exactly these four characters in this order decide the kind. */
-#define TESSARY_TYPE_WORD(a, b, c, d)                                         \
-    ((uint32_t)(uint8_t)(a) | ((uint32_t)(uint8_t)(b) << 8) | \
-     ((uint32_t)(uint8_t)(c) << 16) | ((uint32_t)(uint8_t)(d) << 24))
+#define TESSARY_TYPE_WORD(a, b, c, d)                                                          \
+    ((uint32_t)(uint8_t)(a) | ((uint32_t)(uint8_t)(b) << 8) | ((uint32_t)(uint8_t)(c) << 16) | \
+     ((uint32_t)(uint8_t)(d) << 24))
 #define TESSARY_TYPE_CONSOLE TESSARY_TYPE_WORD('T', 'T', 'Y', 'P')
-#define TESSARY_TYPE_CPU     TESSARY_TYPE_WORD('6', '5', '0', '2')
-#define TESSARY_TYPE_SLOT    TESSARY_TYPE_WORD('S', 'L', 'O', 'T')
+#define TESSARY_TYPE_CPU TESSARY_TYPE_WORD('6', '5', '0', '2')
+#define TESSARY_TYPE_SLOT TESSARY_TYPE_WORD('S', 'L', 'O', 'T')
 
 /* Defines the five common data exports (unprefixed, in every module):
  *   TESSARY_MODULE_INFO("SLOT", "LPT Interface", "lpt", "0.01", "notice");  */
-#define TESSARY_MODULE_INFO(type4, name, prefix, version, copyright)          \
-    TESSARY_EXPORT const char mod_type[4];                                    \
-    TESSARY_EXPORT const char *mod_name;                                      \
-    TESSARY_EXPORT const char *mod_pref;                                      \
-    TESSARY_EXPORT const char *mod_vers;                                      \
-    TESSARY_EXPORT const char *mod_copr;                                      \
-    const char mod_type[4] = {type4[0], type4[1], type4[2], type4[3]};        \
-    const char *mod_name = name;                                              \
-    const char *mod_pref = prefix;                                            \
-    const char *mod_vers = version;                                           \
+#define TESSARY_MODULE_INFO(type4, name, prefix, version, copyright)   \
+    TESSARY_EXPORT const char mod_type[4];                             \
+    TESSARY_EXPORT const char *mod_name;                               \
+    TESSARY_EXPORT const char *mod_pref;                               \
+    TESSARY_EXPORT const char *mod_vers;                               \
+    TESSARY_EXPORT const char *mod_copr;                               \
+    const char mod_type[4] = {type4[0], type4[1], type4[2], type4[3]}; \
+    const char *mod_name = name;                                       \
+    const char *mod_pref = prefix;                                     \
+    const char *mod_vers = version;                                    \
     const char *mod_copr = copyright
 
 /* The host formats "%s_%s" (prefix, bare name) into a buffer of this size. */
@@ -204,11 +204,11 @@ static_assert(sizeof(MachineState) == offsetof(MachineState, memory) + sizeof(ui
  * card at once (dmainit and the optional ones one by one), and
  * TESSARY_CONSOLE_EXPORTS the eight of a console. A CPU module declares its
  * exports one by one (ours, two chips of one core, in cpu/run.h).         */
-#define TESSARY_DECLARE_EXPORT(type, symbol)                                  \
-    TESSARY_EXPORT type symbol;                                               \
+#define TESSARY_DECLARE_EXPORT(type, symbol) \
+    TESSARY_EXPORT type symbol;              \
     static type *const tessary_export_check_##symbol __attribute__((used)) = &symbol
 #define TESSARY_SLOT_EXPORT(prefix, name) TESSARY_DECLARE_EXPORT(slot_##name##_t, prefix##_##name)
-#define TESSARY_CONSOLE_EXPORT(prefix, name)                                  \
+#define TESSARY_CONSOLE_EXPORT(prefix, name) \
     TESSARY_DECLARE_EXPORT(console_##name##_t, prefix##_##name)
 #define TESSARY_CPU_EXPORT(prefix, name) TESSARY_DECLARE_EXPORT(cpu_##name##_t, prefix##_##name)
 
@@ -221,13 +221,13 @@ static_assert(sizeof(MachineState) == offsetof(MachineState, memory) + sizeof(ui
 typedef const char *slot_preload_name_t;
 typedef uint16_t slot_preload_size_t;
 typedef uint8_t *slot_preload_ptr_t;
-typedef int slot_init_t(void);             /* 0 ready, TESSARY_WANTS_DMA, else failure */
+typedef int slot_init_t(void); /* 0 ready, TESSARY_WANTS_DMA, else failure */
 typedef int slot_dmainit_t(tessary_memwrite_fn memwrite, tessary_memread_fn memread);
-typedef int slot_reset_t(void);            /* every machine reset, slots 7 down to 0 */
-typedef int slot_loop_t(uint32_t cycles);  /* once per host step, with cpugetcycles() */
-typedef int slot_config_t(void);           /* console code 10 + slot */
-typedef int slot_deinit_t(void);           /* shutdown, slots 7 down to 0 */
-typedef int slot_read_t(int address);      /* read16/read256: full address; read2048: offset */
+typedef int slot_reset_t(void);           /* every machine reset, slots 7 down to 0 */
+typedef int slot_loop_t(uint32_t cycles); /* once per host step, with cpugetcycles() */
+typedef int slot_config_t(void);          /* console code 10 + slot */
+typedef int slot_deinit_t(void);          /* shutdown, slots 7 down to 0 */
+typedef int slot_read_t(int address);     /* read16/read256: full address; read2048: offset */
 typedef int slot_write_t(int address, int value);
 typedef slot_read_t slot_read16_t, slot_read256_t, slot_read2048_t;
 typedef slot_write_t slot_write16_t, slot_write256_t, slot_write2048_t;
@@ -248,22 +248,22 @@ typedef slot_write_t *slot_write_fn;
 typedef slot_override_rd_t *slot_override_rd_fn;
 typedef slot_override_wr_t *slot_override_wr_fn;
 
-#define TESSARY_SLOT_EXPORTS(prefix)                                          \
-    TESSARY_SLOT_EXPORT(prefix, preload_name);                                \
-    TESSARY_SLOT_EXPORT(prefix, preload_size);                                \
-    TESSARY_SLOT_EXPORT(prefix, preload_ptr);                                 \
-    TESSARY_SLOT_EXPORT(prefix, init);                                        \
-    TESSARY_SLOT_EXPORT(prefix, reset);                                       \
-    TESSARY_SLOT_EXPORT(prefix, loop);                                        \
-    TESSARY_SLOT_EXPORT(prefix, config);                                      \
-    TESSARY_SLOT_EXPORT(prefix, deinit);                                      \
-    TESSARY_SLOT_EXPORT(prefix, read16);                                      \
-    TESSARY_SLOT_EXPORT(prefix, write16);                                     \
-    TESSARY_SLOT_EXPORT(prefix, read256);                                     \
-    TESSARY_SLOT_EXPORT(prefix, write256);                                    \
-    TESSARY_SLOT_EXPORT(prefix, read2048);                                    \
-    TESSARY_SLOT_EXPORT(prefix, write2048);                                   \
-    TESSARY_SLOT_EXPORT(prefix, override_rd);                                 \
+#define TESSARY_SLOT_EXPORTS(prefix)           \
+    TESSARY_SLOT_EXPORT(prefix, preload_name); \
+    TESSARY_SLOT_EXPORT(prefix, preload_size); \
+    TESSARY_SLOT_EXPORT(prefix, preload_ptr);  \
+    TESSARY_SLOT_EXPORT(prefix, init);         \
+    TESSARY_SLOT_EXPORT(prefix, reset);        \
+    TESSARY_SLOT_EXPORT(prefix, loop);         \
+    TESSARY_SLOT_EXPORT(prefix, config);       \
+    TESSARY_SLOT_EXPORT(prefix, deinit);       \
+    TESSARY_SLOT_EXPORT(prefix, read16);       \
+    TESSARY_SLOT_EXPORT(prefix, write16);      \
+    TESSARY_SLOT_EXPORT(prefix, read256);      \
+    TESSARY_SLOT_EXPORT(prefix, write256);     \
+    TESSARY_SLOT_EXPORT(prefix, read2048);     \
+    TESSARY_SLOT_EXPORT(prefix, write2048);    \
+    TESSARY_SLOT_EXPORT(prefix, override_rd);  \
     TESSARY_SLOT_EXPORT(prefix, override_wr)
 
 /* ---- Console module ("TTYP") -----------------------------------------------
@@ -272,10 +272,11 @@ typedef uint8_t console_ttykey_t;
 typedef int console_ttyinit_t(MachineState *state); /* once, before the first reset */
 typedef int console_ttydeinit_t(void);              /* once, after cpurun returned */
 typedef int console_ttyloop_t(void);                /* once per host step: a TTY_ code */
-typedef int console_ttyin_t(int low_address);       /* reads of $C000-$C01F, $C030-$C03F, $C050-$C05F */
+typedef int console_ttyin_t(int low_address); /* reads of $C000-$C01F, $C030-$C03F, $C050-$C05F */
 typedef int console_ttyout_t(int low_address, int value);
-typedef int console_ttywrite_t(int image_offset, int value); /* display memory written; +$10000 aux */
-typedef int console_ttyiie_t(void);                 /* IIe: a $C000-$C00F write changed MachineState */
+typedef int console_ttywrite_t(int image_offset,
+                               int value); /* display memory written; +$10000 aux */
+typedef int console_ttyiie_t(void);        /* IIe: a $C000-$C00F write changed MachineState */
 
 typedef console_ttyinit_t *tty_init_fn;
 typedef console_ttydeinit_t *tty_deinit_fn;
@@ -285,14 +286,14 @@ typedef console_ttyout_t *tty_out_fn;
 typedef console_ttywrite_t *tty_write_fn;
 typedef console_ttyiie_t *tty_iie_fn;
 
-#define TESSARY_CONSOLE_EXPORTS(prefix)                                       \
-    TESSARY_CONSOLE_EXPORT(prefix, ttykey);                                   \
-    TESSARY_CONSOLE_EXPORT(prefix, ttyinit);                                  \
-    TESSARY_CONSOLE_EXPORT(prefix, ttydeinit);                                \
-    TESSARY_CONSOLE_EXPORT(prefix, ttyloop);                                  \
-    TESSARY_CONSOLE_EXPORT(prefix, ttyin);                                    \
-    TESSARY_CONSOLE_EXPORT(prefix, ttyout);                                   \
-    TESSARY_CONSOLE_EXPORT(prefix, ttywrite);                                 \
+#define TESSARY_CONSOLE_EXPORTS(prefix)        \
+    TESSARY_CONSOLE_EXPORT(prefix, ttykey);    \
+    TESSARY_CONSOLE_EXPORT(prefix, ttyinit);   \
+    TESSARY_CONSOLE_EXPORT(prefix, ttydeinit); \
+    TESSARY_CONSOLE_EXPORT(prefix, ttyloop);   \
+    TESSARY_CONSOLE_EXPORT(prefix, ttyin);     \
+    TESSARY_CONSOLE_EXPORT(prefix, ttyout);    \
+    TESSARY_CONSOLE_EXPORT(prefix, ttywrite);  \
     TESSARY_CONSOLE_EXPORT(prefix, ttyiie)
 
 /* ---- CPU module ("6502") ---------------------------------------------------
@@ -301,8 +302,8 @@ typedef console_ttyiie_t *tty_iie_fn;
  * cpugetrate cpugetcycles.                                                 */
 typedef int cpu_cpuinit_t(tessary_memwrite_fn memwrite, tessary_memread_fn memread,
                           tessary_hostloop_fn hostloop);
-typedef int cpu_call_t(void);          /* cpureset, cpurun, cpuget* */
-typedef int cpu_setter_t(int value);      /* cpuset*, cpusetrate */
+typedef int cpu_call_t(void);              /* cpureset, cpurun, cpuget* */
+typedef int cpu_setter_t(int value);       /* cpuset*, cpusetrate */
 typedef uint32_t cpu_cpugetcycles_t(void); /* cycles since cpuinit, wrapping at 32 bits */
 typedef cpu_call_t cpu_cpureset_t, cpu_cpurun_t, cpu_cpugeta_t, cpu_cpugetx_t, cpu_cpugety_t,
     cpu_cpugets_t, cpu_cpugetp_t, cpu_cpugetpc_t, cpu_cpugetrate_t;
@@ -377,26 +378,27 @@ typedef module_state_load_t slot_stateload_t, console_stateload_t, cpu_stateload
 
 /* What a card reports of one drive, for drive lights (optional `drivestatus`). */
 typedef struct TessaryDriveStatus {
-    uint8_t present;          /* an image is in the drive */
-    uint8_t active;           /* Disk II: the motor turns; block device: accessed within the last frame */
-    uint8_t writing;          /* the last access wrote */
+    uint8_t present; /* an image is in the drive */
+    uint8_t active;  /* Disk II: the motor turns; block device: accessed within the last frame */
+    uint8_t writing; /* the last access wrote */
     uint8_t write_protected;
-    int32_t position;         /* Disk II: whole track under the head; block device: last block; -1 unknown */
+    int32_t
+        position; /* Disk II: whole track under the head; block device: last block; -1 unknown */
 } TessaryDriveStatus;
 
 /* One change of a sound source's output, in the sound sink. */
 typedef struct TessarySoundEvent {
-    uint32_t cycle;  /* processor cycle from which the level holds */
-    uint8_t source;  /* 0-31: a slot's number for cards, 16+ for the host's own */
+    uint32_t cycle; /* processor cycle from which the level holds */
+    uint8_t source; /* 0-31: a slot's number for cards, 16+ for the host's own */
     uint8_t reserved;
     int16_t left, right; /* the source's output level from `cycle` on */
 } TessarySoundEvent;
 
 typedef struct TessaryHostServices {
-    uint32_t version;          /* TESSARY_INTERFACE_VERSION */
-    uint32_t size;             /* sizeof the record as this host filled it */
-    int iie;                   /* 1: Apple IIe, 0: Apple II Plus */
-    uint32_t cycles_per_second;/* processor cycles per second of real time; 0: unpaced */
+    uint32_t version;           /* TESSARY_INTERFACE_VERSION */
+    uint32_t size;              /* sizeof the record as this host filled it */
+    int iie;                    /* 1: Apple IIe, 0: Apple II Plus */
+    uint32_t cycles_per_second; /* processor cycles per second of real time; 0: unpaced */
     /* Processor cycles since cpuinit, exact to the cycle inside a bus access
      * (as exact as the processor module keeps its count); 0 before cpuinit. */
     uint32_t (*cycles)(void);
@@ -449,7 +451,9 @@ typedef int slot_mount_t(int drive, const char *path);
  * `max`); 0: it never overrides. Asked once, after every card is linked.
  * The host then never offers the card's hooks an access outside the ranges
  * of all cards; a card that claims outside its ranges breaks the machine. */
-typedef struct TessaryRange { uint16_t first, last; } TessaryRange;
+typedef struct TessaryRange {
+    uint16_t first, last;
+} TessaryRange;
 typedef int slot_overrideranges_t(TessaryRange *ranges, int max);
 typedef slot_drivestatus_t *slot_drivestatus_fn;
 typedef slot_mount_t *slot_mount_fn;

@@ -55,7 +55,8 @@ void put32(Bytes &v, size_t at, uint32_t x) {
 Bytes sector_image(const Bytes &program, const int *logical_of_physical) {
     Bytes image(kDiskSize, 0);
     for (int physical = 0; physical < 16; ++physical)
-        std::memcpy(&image[logical_of_physical[physical] * kSectorSize], &program[physical * kSectorSize], kSectorSize);
+        std::memcpy(&image[logical_of_physical[physical] * kSectorSize],
+                    &program[physical * kSectorSize], kSectorSize);
     return image;
 }
 
@@ -92,7 +93,8 @@ Track encode_track(const Bytes &dos, int track) {
         out.gap(6);
         for (uint8_t n : {0xD5, 0xAA, 0xAD}) out.add(n);
         uint8_t field[343];
-        spindle::encode_6and2(&dos[track * kTrackSize + kDosOfPhysical[physical] * kSectorSize], field);
+        spindle::encode_6and2(&dos[track * kTrackSize + kDosOfPhysical[physical] * kSectorSize],
+                              field);
         for (uint8_t n : field) out.add(n);
         for (uint8_t n : {0xDE, 0xAA, 0xEB}) out.add(n);
         out.gap(20);
@@ -185,7 +187,8 @@ Bytes two_mg_image(const Bytes &prodos) {
 
 int main(int argc, char **argv) {
     const std::string kind = argc == 4 ? argv[1] : "";
-    if (kind != "dsk" && kind != "po" && kind != "nib" && kind != "woz" && kind != "2mg" && kind != "hdv") {
+    if (kind != "dsk" && kind != "po" && kind != "nib" && kind != "woz" && kind != "2mg" &&
+        kind != "hdv") {
         std::fprintf(stderr, "usage: make_demo_image dsk|po|nib|woz|2mg|hdv program.bin image\n");
         return 2;
     }
@@ -210,14 +213,16 @@ int main(int argc, char **argv) {
         image = two_mg_image(sector_image(program, kProdosOfPhysical));
     }
     std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.write(reinterpret_cast<const char *>(image.data()),
+              static_cast<std::streamsize>(image.size()));
     // The last bytes leave the buffer at close: a full disk shows only there.
     out.close();
     if (!out) {
         // No half image that a later build would take for a finished one
         // (a device named as the output stays, of course).
         std::error_code ignored;
-        if (std::filesystem::is_regular_file(argv[3], ignored)) std::filesystem::remove(argv[3], ignored);
+        if (std::filesystem::is_regular_file(argv[3], ignored))
+            std::filesystem::remove(argv[3], ignored);
         return fail("cannot be written", argv[3]);
     }
     return 0;

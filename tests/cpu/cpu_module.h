@@ -73,8 +73,7 @@ struct CpuModule {
 private:
     void *data(const char *symbol) {
         void *address = dlsym(handle, symbol);
-        if (!address)
-            throw std::runtime_error(std::string("missing export ") + symbol);
+        if (!address) throw std::runtime_error(std::string("missing export ") + symbol);
         return address;
     }
     template <class Fn>

@@ -64,25 +64,25 @@ TEST(CycleCount, Every65C02Opcode) { expect_cycles(cmos(), cmos_cycles); }
 // and read-modify-writes always (but the 65C02's shifts only when crossing).
 struct CrossingCase {
     uint8_t opcode;
-    int nmos_extra, cmos_extra; // cycles added by crossing; -1: not that chip's opcode
+    int nmos_extra, cmos_extra;  // cycles added by crossing; -1: not that chip's opcode
 };
 
 TEST(CycleCount, PageCrossingPenalty) {
     const CrossingCase cases[] = {
-        {0xBD, 1, 1}, {0xB9, 1, 1}, {0xB1, 1, 1}, {0x9D, 0, 0}, {0x99, 0, 0}, {0x91, 0, 0},
-        {0x1E, 0, 1}, {0xFE, 0, 0}, {0xBF, 1, -1}, {0x1C, 1, -1}, {0x1B, 0, -1}, {0xBB, 1, -1},
-        {0x3C, -1, 1}, {0xDC, -1, 0},
+        {0xBD, 1, 1},  {0xB9, 1, 1},  {0xB1, 1, 1},  {0x9D, 0, 0},  {0x99, 0, 0},
+        {0x91, 0, 0},  {0x1E, 0, 1},  {0xFE, 0, 0},  {0xBF, 1, -1}, {0x1C, 1, -1},
+        {0x1B, 0, -1}, {0xBB, 1, -1}, {0x3C, -1, 1}, {0xDC, -1, 0},
     };
     for (const CrossingCase &c : cases) {
         for (bool is_cmos : {false, true}) {
             const int extra = is_cmos ? c.cmos_extra : c.nmos_extra;
-            if (extra < 0)
-                continue;
+            if (extra < 0) continue;
             CpuModule &cpu = is_cmos ? cmos() : nmos();
             const uint8_t *table = is_cmos ? cmos_cycles : nmos_cycles;
-            // Operand $00F0, or a pointer at $F0 holding $00F0: index $20 carries into the next page.
-            const StepResult crossed = step_one(cpu, Start{.x = 0x20, .y = 0x20}, {c.opcode, 0xF0, 0x00},
-                                                {{0x00F0, 0xF0}});
+            // Operand $00F0, or a pointer at $F0 holding $00F0: index $20 carries into the next
+            // page.
+            const StepResult crossed = step_one(cpu, Start{.x = 0x20, .y = 0x20},
+                                                {c.opcode, 0xF0, 0x00}, {{0x00F0, 0xF0}});
             EXPECT_EQ(crossed.cycles, table[c.opcode] + extra)
                 << cpu.name << " opcode $" << std::hex << std::uppercase << int(c.opcode);
         }
@@ -98,4 +98,4 @@ TEST(CycleCount, BranchAcrossPage) {
     EXPECT_EQ(step_one(cmos(), Start{.pc = 0x02F0}, {0x0F, 0x10, 0x20}).cycles, 7u) << "BBR0";
 }
 
-} // namespace
+}  // namespace

@@ -45,18 +45,14 @@ struct FlatBus {
 
     static int memread(int address) {
         const uint8_t value = memory[address & 0xFFFF];
-        if (on_read)
-            on_read(address);
-        if (logging)
-            log.push_back({uint16_t(address), value, false});
+        if (on_read) on_read(address);
+        if (logging) log.push_back({uint16_t(address), value, false});
         return value | read_noise;
     }
     static void memwrite(int address, int value) {
         memory[address & 0xFFFF] = uint8_t(value);
-        if (on_write)
-            on_write(address);
-        if (logging)
-            log.push_back({uint16_t(address), uint8_t(value), true});
+        if (on_write) on_write(address);
+        if (logging) log.push_back({uint16_t(address), uint8_t(value), true});
     }
     static int hostloop() { return on_hostloop ? on_hostloop() : HOSTLOOP_STOP; }
 
@@ -70,7 +66,6 @@ struct FlatBus {
         read_noise = 0;
     }
     static void load(uint16_t address, std::initializer_list<uint8_t> bytes) {
-        for (uint8_t byte : bytes)
-            memory[address++] = byte;
+        for (uint8_t byte : bytes) memory[address++] = byte;
     }
 };

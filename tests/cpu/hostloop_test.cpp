@@ -24,8 +24,7 @@ std::vector<uint64_t> expected_calls(uint64_t origin, uint64_t first_boundary_of
     std::vector<uint64_t> calls;
     uint64_t previous = origin, boundary = origin + first_boundary_offset;
     for (size_t i = loop_phase; calls.size() < count; ++i) {
-        if ((boundary - origin) / rate > (previous - origin) / rate)
-            calls.push_back(boundary);
+        if ((boundary - origin) / rate > (previous - origin) / rate) calls.push_back(boundary);
         previous = boundary;
         boundary += loop_cycles[(i + 1) % 2];
     }
@@ -69,8 +68,7 @@ TEST(Hostloop, RateSetInsideHostloopCountsFromThatMoment) {
         std::vector<uint64_t> calls;
         FlatBus::on_hostloop = [&] {
             calls.push_back(cpu.cpugetcycles());
-            if (calls.size() == 1)
-                cpu.cpusetrate(4);
+            if (calls.size() == 1) cpu.cpusetrate(4);
             return calls.size() == 60 ? HOSTLOOP_STOP : HOSTLOOP_CONTINUE;
         };
         cpu.cpurun();
@@ -99,7 +97,7 @@ TEST(Hostloop, ResetInsideHostloopTakesEffectBeforeTheNextInstruction) {
     for (bool is_cmos : {false, true}) {
         CpuModule &cpu = module(is_cmos);
         load_loop();
-        FlatBus::load(0x0300, {0xA9, 0x42, 0x4C, 0x02, 0x03}); // LDA #$42, then JMP *
+        FlatBus::load(0x0300, {0xA9, 0x42, 0x4C, 0x02, 0x03});  // LDA #$42, then JMP *
         FlatBus::load(0xFFFC, {0x00, 0x03});
         cpu.cpuinit(FlatBus::memwrite, FlatBus::memread, FlatBus::hostloop);
         cpu.cpusetpc(0x0200);
@@ -141,7 +139,7 @@ TEST_P(HaltedProcessor, KeepsCallingHostloopUntilReset) {
     CpuModule &cpu = module(c.cmos);
     FlatBus::clear();
     FlatBus::load(0x0200, {c.opcode});
-    FlatBus::load(0x0300, {0xA9, 0x42, 0x4C, 0x02, 0x03}); // LDA #$42, then JMP *
+    FlatBus::load(0x0300, {0xA9, 0x42, 0x4C, 0x02, 0x03});  // LDA #$42, then JMP *
     FlatBus::load(0xFFFC, {0x00, 0x03});
     cpu.cpuinit(FlatBus::memwrite, FlatBus::memread, FlatBus::hostloop);
     cpu.cpusetpc(0x0200);
@@ -150,8 +148,7 @@ TEST_P(HaltedProcessor, KeepsCallingHostloopUntilReset) {
     size_t accesses_after_halt = 0;
     FlatBus::on_hostloop = [&] {
         calls.push_back(cpu.cpugetcycles());
-        if (calls.size() == 1)
-            FlatBus::logging = true;
+        if (calls.size() == 1) FlatBus::logging = true;
         if (calls.size() == 5) {
             accesses_after_halt = FlatBus::log.size();
             cpu.cpureset();
@@ -168,14 +165,17 @@ TEST_P(HaltedProcessor, KeepsCallingHostloopUntilReset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Opcodes, HaltedProcessor,
-                         testing::Values(HaltCase{false, 0x02, "Jam02"}, HaltCase{false, 0xF2, "JamF2"},
+                         testing::Values(HaltCase{false, 0x02, "Jam02"},
+                                         HaltCase{false, 0xF2, "JamF2"},
                                          HaltCase{true, 0xCB, "Wai"}, HaltCase{true, 0xDB, "Stp"}),
-                         [](const testing::TestParamInfo<HaltCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<HaltCase> &info) {
+                             return info.param.name;
+                         });
 
 TEST(Cycles, WrapAtThirtyTwoBits) {
     CpuModule &cpu = nmos();
     FlatBus::clear();
-    FlatBus::load(0x0200, {0x02}); // halts; hostloop then comes every `rate` cycles
+    FlatBus::load(0x0200, {0x02});  // halts; hostloop then comes every `rate` cycles
     cpu.cpuinit(FlatBus::memwrite, FlatBus::memread, FlatBus::hostloop);
     cpu.cpusetpc(0x0200);
     cpu.cpusetrate(0x40000000);
@@ -185,7 +185,8 @@ TEST(Cycles, WrapAtThirtyTwoBits) {
         return calls.size() == 5 ? HOSTLOOP_STOP : HOSTLOOP_CONTINUE;
     };
     cpu.cpurun();
-    EXPECT_EQ(calls, (std::vector<uint32_t>{0x40000000, 0x80000000, 0xC0000000, 0x00000000, 0x40000000}));
+    EXPECT_EQ(calls,
+              (std::vector<uint32_t>{0x40000000, 0x80000000, 0xC0000000, 0x00000000, 0x40000000}));
 }
 
 // A device timing itself by the cycle counter (the paddles) reads it from
@@ -195,17 +196,16 @@ TEST(Cycles, CountTheAccessInProgress) {
         CpuModule &cpu = module(is_cmos);
         uint32_t seen = 0;
         FlatBus::clear();
-        FlatBus::load(0x0200, {0xEA, 0xAD, 0x64, 0xC0}); // NOP; LDA $C064
+        FlatBus::load(0x0200, {0xEA, 0xAD, 0x64, 0xC0});  // NOP; LDA $C064
         cpu.cpuinit(FlatBus::memwrite, FlatBus::memread, FlatBus::hostloop);
         cpu.cpusetpc(0x0200);
         cpu.cpusetrate(6);
         FlatBus::on_read = [&](int address) {
-            if (address == 0xC064)
-                seen = cpu.cpugetcycles();
+            if (address == 0xC064) seen = cpu.cpugetcycles();
         };
         cpu.cpurun();
         EXPECT_EQ(seen, 2u + 4u);
     }
 }
 
-} // namespace
+}  // namespace

@@ -33,10 +33,8 @@ struct Machine {
         std::fill(std::begin(FlatBus::memory), std::end(FlatBus::memory), 0xEA);
         FlatBus::load(0xFFFA, {uint8_t(nmi_handler), uint8_t(nmi_handler >> 8), 0x00, 0x02,
                                uint8_t(irq_handler), uint8_t(irq_handler >> 8)});
-        for (size_t i = 0; i < code.size(); ++i)
-            FlatBus::memory[uint16_t(start.pc + i)] = code[i];
-        for (const Poke &poke : pokes)
-            FlatBus::memory[poke.address] = poke.value;
+        for (size_t i = 0; i < code.size(); ++i) FlatBus::memory[uint16_t(start.pc + i)] = code[i];
+        for (const Poke &poke : pokes) FlatBus::memory[poke.address] = poke.value;
         cpu.cpuinit(FlatBus::memwrite, FlatBus::memread, FlatBus::hostloop);
         cpu.cpusetpc(start.pc);
         cpu.cpuseta(start.a);
@@ -52,8 +50,7 @@ struct Machine {
         FlatBus::on_hostloop = [this, boundaries] {
             boundary_pcs.push_back(uint16_t(cpu.cpugetpc()));
             const int n = int(boundary_pcs.size());
-            if (at_boundary)
-                at_boundary(n);
+            if (at_boundary) at_boundary(n);
             return n >= boundaries ? HOSTLOOP_STOP : HOSTLOOP_CONTINUE;
         };
         cpu.cpurun();
@@ -79,7 +76,8 @@ struct Machine {
         const auto &log = FlatBus::log;
         for (size_t i = 3; i < log.size(); ++i)
             if (!log[i].write && (log[i].address == 0xFFFA || log[i].address == 0xFFFE))
-                pushed.push_back({uint16_t(log[i - 3].value << 8 | log[i - 2].value), log[i - 1].value});
+                pushed.push_back(
+                    {uint16_t(log[i - 3].value << 8 | log[i - 2].value), log[i - 1].value});
         return pushed;
     }
 };
@@ -89,7 +87,7 @@ struct Machine {
 struct EntryCase {
     const char *name;
     bool nmi;
-    uint8_t p; // I clear for the IRQ; D set to show the 65C02 leaving decimal mode
+    uint8_t p;  // I clear for the IRQ; D set to show the 65C02 leaving decimal mode
 };
 
 class InterruptEntry : public testing::TestWithParam<std::tuple<bool, EntryCase>> {};
@@ -108,11 +106,11 @@ TEST_P(InterruptEntry, TakesSevenCyclesAndPushesPcAndPWithBClear) {
     const uint16_t vector = c.nmi ? 0xFFFA : 0xFFFE;
     const uint16_t handler = c.nmi ? nmi_handler : irq_handler;
     const uint8_t pushed_p = uint8_t((c.p & ~0x10) | 0x20);
-    const std::vector<BusAccess> entry{R(0x0234, 0x18), R(0x0234, 0x18), W(0x01FF, 0x02), W(0x01FE, 0x34),
-                                       W(0x01FD, pushed_p), R(vector, uint8_t(handler)),
-                                       R(uint16_t(vector + 1), uint8_t(handler >> 8)),
-                                       // the handler's first instruction, a NOP
-                                       R(handler, 0xEA), R(uint16_t(handler + 1), 0xEA)};
+    const std::vector<BusAccess> entry{
+        R(0x0234, 0x18), R(0x0234, 0x18), W(0x01FF, 0x02), W(0x01FE, 0x34), W(0x01FD, pushed_p),
+        R(vector, uint8_t(handler)), R(uint16_t(vector + 1), uint8_t(handler >> 8)),
+        // the handler's first instruction, a NOP
+        R(handler, 0xEA), R(uint16_t(handler + 1), 0xEA)};
     EXPECT_EQ(FlatBus::log, entry);
     EXPECT_EQ(machine.cpu.cpugetcycles() - before, 7u + 2u);
     EXPECT_EQ(machine.cpu.cpugets(), 0xFC);
@@ -122,13 +120,15 @@ TEST_P(InterruptEntry, TakesSevenCyclesAndPushesPcAndPWithBClear) {
     EXPECT_EQ(bool(p & 0x08), !is_cmos && (c.p & 0x08)) << "only the 65C02 leaves decimal mode";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chips, InterruptEntry,
-    testing::Combine(testing::Bool(), testing::Values(EntryCase{"Irq", false, 0x08 | 0xC3},
-                                                      EntryCase{"NmiWhileIMasks", true, 0x0C | 0xC3})),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param) ? "Cmos" : "Nmos") + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Chips, InterruptEntry,
+                         testing::Combine(testing::Bool(),
+                                          testing::Values(EntryCase{"Irq", false, 0x08 | 0xC3},
+                                                          EntryCase{"NmiWhileIMasks", true,
+                                                                    0x0C | 0xC3})),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param) ? "Cmos" : "Nmos") +
+                                    std::get<1>(info.param).name;
+                         });
 
 // ---- IRQ and the I flag ------------------------------------------------------
 
@@ -137,7 +137,7 @@ struct MaskCase {
     Start start;
     std::vector<uint8_t> code;
     std::vector<Poke> pokes;
-    int return_to; // the PC the IRQ entry pushes; -1: never taken
+    int return_to;  // the PC the IRQ entry pushes; -1: never taken
     uint8_t pushed_p;
 };
 
@@ -171,22 +171,31 @@ const MaskCase mask_cases[] = {
     {"MaskedNeverTaken", {.p = 0x04}, {NOP, JMP, 0x00, 0x02}, {}, -1, 0},
     {"CliTakesItAfterTheNextInstruction", {.p = 0x04}, {CLI, NOP, NOP}, {}, 0x0202, 0x20},
     {"CliThenSeiStillTakesItWithISet", {.p = 0x04}, {CLI, SEI, NOP}, {}, 0x0202, 0x24},
-    {"PlpClearingITakesItAfterTheNextInstruction", {.s = 0xFE, .p = 0x04}, {PLP, NOP, NOP},
-     {{0x01FF, 0x00}}, 0x0202, 0x20},
-    {"RtiClearingITakesItAtOnce", {.s = 0xFC, .p = 0x04}, {RTI}, {{0x01FD, 0x00}, {0x01FE, 0x00}, {0x01FF, 0x05}},
-     0x0500, 0x20},
+    {"PlpClearingITakesItAfterTheNextInstruction",
+     {.s = 0xFE, .p = 0x04},
+     {PLP, NOP, NOP},
+     {{0x01FF, 0x00}},
+     0x0202,
+     0x20},
+    {"RtiClearingITakesItAtOnce",
+     {.s = 0xFC, .p = 0x04},
+     {RTI},
+     {{0x01FD, 0x00}, {0x01FE, 0x00}, {0x01FF, 0x05}},
+     0x0500,
+     0x20},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, IrqMask, testing::ValuesIn(mask_cases),
-                         [](const testing::TestParamInfo<MaskCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<MaskCase> &info) {
+                             return info.param.name;
+                         });
 
 TEST(Irq, ReleasedBeforeCliIsNotTaken) {
     for (bool is_cmos : {false, true}) {
         Machine machine(module(is_cmos), Start{.p = 0x04}, {NOP, CLI, NOP, NOP});
         machine.cpu.cpuirq(1);
         machine.at_boundary = [&](int n) {
-            if (n == 1)
-                machine.cpu.cpuirq(0);
+            if (n == 1) machine.cpu.cpuirq(0);
         };
         machine.run(6);
         EXPECT_TRUE(Machine::vector_reads().empty()) << chip_name(is_cmos);
@@ -198,11 +207,11 @@ TEST(Irq, ReleasedBeforeCliIsNotTaken) {
 TEST(Irq, RaisedInAnyCycleOfAPageCrossingInstructionIsTakenAtItsEnd) {
     for (bool is_cmos : {false, true}) {
         for (int raise_at = 1; raise_at <= 5; ++raise_at) {
-            Machine machine(module(is_cmos), Start{.x = 0x20}, {0xBD, 0xF0, 0x12}, {{0x1310, 0x66}});
+            Machine machine(module(is_cmos), Start{.x = 0x20}, {0xBD, 0xF0, 0x12},
+                            {{0x1310, 0x66}});
             int accesses = 0;
             FlatBus::on_read = [&](int) {
-                if (++accesses == raise_at)
-                    machine.cpu.cpuirq(1);
+                if (++accesses == raise_at) machine.cpu.cpuirq(1);
             };
             machine.run(2);
             const auto entries = Machine::entries();
@@ -219,17 +228,16 @@ TEST(Irq, RaisedInAnyCycleOfAPageCrossingInstructionIsTakenAtItsEnd) {
 // a new assertion makes a second NMI; repeating the assertion does not.
 TEST(Nmi, OneInterruptPerEdge) {
     for (bool is_cmos : {false, true}) {
-        Machine machine(module(is_cmos), Start{.p = 0x04}, {NOP, JMP, 0x00, 0x02}, {{nmi_handler, RTI}});
+        Machine machine(module(is_cmos), Start{.p = 0x04}, {NOP, JMP, 0x00, 0x02},
+                        {{nmi_handler, RTI}});
         machine.at_boundary = [&](int n) {
-            if (n == 2 || n == 10)
-                machine.cpu.cpunmi(1); // the second call: still held, no edge
-            if (n == 20)
-                machine.cpu.cpunmi(0);
-            if (n == 30)
-                machine.cpu.cpunmi(1);
+            if (n == 2 || n == 10) machine.cpu.cpunmi(1);  // the second call: still held, no edge
+            if (n == 20) machine.cpu.cpunmi(0);
+            if (n == 30) machine.cpu.cpunmi(1);
         };
         machine.run(40);
-        EXPECT_EQ(Machine::vector_reads(), (std::vector<uint16_t>{0xFFFA, 0xFFFA})) << chip_name(is_cmos);
+        EXPECT_EQ(Machine::vector_reads(), (std::vector<uint16_t>{0xFFFA, 0xFFFA}))
+            << chip_name(is_cmos);
     }
 }
 
@@ -241,8 +249,7 @@ TEST(Brk, IrqDuringBrkIsTakenAfterTheHandlerReturns) {
     for (bool is_cmos : {false, true}) {
         Machine machine(module(is_cmos), Start{.p = 0x00}, {0x00, 0x77, NOP}, {{irq_handler, RTI}});
         FlatBus::on_read = [&](int address) {
-            if (address == 0x0201)
-                machine.cpu.cpuirq(1);
+            if (address == 0x0201) machine.cpu.cpuirq(1);
         };
         machine.run(3);
         const auto entries = Machine::entries();
@@ -264,15 +271,15 @@ TEST(Brk, NmiDuringBrk) {
             Machine machine(module(is_cmos), Start{.p = 0x04}, {0x00, 0x77, NOP},
                             {{irq_handler, RTI}, {nmi_handler, RTI}});
             const auto raise = [&](int address) {
-                if (address == raise_at)
-                    machine.cpu.cpunmi(1);
+                if (address == raise_at) machine.cpu.cpunmi(1);
             };
-            FlatBus::on_read = raise;  // the signature byte
-            FlatBus::on_write = raise; // the push of P
+            FlatBus::on_read = raise;   // the signature byte
+            FlatBus::on_write = raise;  // the push of P
             machine.run(3);
             const std::vector<uint16_t> expected =
                 is_cmos ? std::vector<uint16_t>{0xFFFE, 0xFFFA} : std::vector<uint16_t>{0xFFFA};
-            EXPECT_EQ(Machine::vector_reads(), expected) << chip_name(is_cmos) << " at $" << std::hex << raise_at;
+            EXPECT_EQ(Machine::vector_reads(), expected)
+                << chip_name(is_cmos) << " at $" << std::hex << raise_at;
             EXPECT_EQ(Machine::entries()[0].p, 0x34) << "BRK's P, B set";
         }
     }
@@ -282,10 +289,10 @@ TEST(Brk, NmiDuringBrk) {
 
 struct SleepCase {
     const char *name;
-    uint8_t opcode; // WAI or STP
+    uint8_t opcode;  // WAI or STP
     uint8_t p;
     bool irq, nmi;
-    std::vector<uint16_t> vectors; // the entries that follow
+    std::vector<uint16_t> vectors;  // the entries that follow
     bool wakes;
 };
 
@@ -301,15 +308,13 @@ TEST_P(Sleeping, WakesOnlyWhereTheChipDoes) {
     size_t accesses_while_asleep = 0;
     uint32_t asleep_at = 0;
     machine.at_boundary = [&](int n) {
-        if (n == 2)
-            asleep_at = machine.cpu.cpugetcycles();
+        if (n == 2) asleep_at = machine.cpu.cpugetcycles();
         if (n == 6) {
             accesses_while_asleep = FlatBus::log.size() - 3;
-            EXPECT_EQ(machine.cpu.cpugetcycles() - asleep_at, 4u) << "time goes on, one step a cycle";
-            if (c.irq)
-                machine.cpu.cpuirq(1);
-            if (c.nmi)
-                machine.cpu.cpunmi(1);
+            EXPECT_EQ(machine.cpu.cpugetcycles() - asleep_at, 4u)
+                << "time goes on, one step a cycle";
+            if (c.irq) machine.cpu.cpuirq(1);
+            if (c.nmi) machine.cpu.cpunmi(1);
         }
     };
     machine.run(9);
@@ -326,9 +331,10 @@ constexpr uint8_t WAI = 0xCB, STP = 0xDB;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Sleeping,
     testing::Values(SleepCase{"WaiIrq", WAI, 0x00, true, false, {0xFFFE}, true},
-                    SleepCase{"WaiMaskedIrqGoesOnWithoutEntering", WAI, 0x04, true, false, {}, true},
+                    SleepCase{
+                        "WaiMaskedIrqGoesOnWithoutEntering", WAI, 0x04, true, false, {}, true},
                     SleepCase{"WaiNmi", WAI, 0x04, false, true, {0xFFFA}, true},
                     SleepCase{"StpIgnoresBoth", STP, 0x00, true, true, {}, false}),
     [](const testing::TestParamInfo<SleepCase> &info) { return info.param.name; });
 
-} // namespace
+}  // namespace

@@ -35,10 +35,8 @@ struct StepResult {
 inline StepResult step_one(CpuModule &cpu, const Start &start, const std::vector<uint8_t> &code,
                            const std::vector<Poke> &pokes = {}) {
     FlatBus::clear();
-    for (size_t i = 0; i < code.size(); ++i)
-        FlatBus::memory[uint16_t(start.pc + i)] = code[i];
-    for (const Poke &poke : pokes)
-        FlatBus::memory[poke.address] = poke.value;
+    for (size_t i = 0; i < code.size(); ++i) FlatBus::memory[uint16_t(start.pc + i)] = code[i];
+    for (const Poke &poke : pokes) FlatBus::memory[poke.address] = poke.value;
     cpu.cpuinit(FlatBus::memwrite, FlatBus::memread, FlatBus::hostloop);
     cpu.cpusetpc(start.pc);
     cpu.cpuseta(start.a);
@@ -48,7 +46,7 @@ inline StepResult step_one(CpuModule &cpu, const Start &start, const std::vector
     cpu.cpusetp(start.p);
     cpu.cpusetrate(1);
     const uint32_t before = cpu.cpugetcycles();
-    FlatBus::read_noise = 0x7F00; // only the low eight bits of a read count
+    FlatBus::read_noise = 0x7F00;  // only the low eight bits of a read count
     FlatBus::logging = true;
     FlatBus::on_hostloop = [] { return HOSTLOOP_STOP; };
     cpu.cpurun();

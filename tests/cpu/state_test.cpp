@@ -23,22 +23,21 @@ const char *chip_name(bool is_cmos) { return is_cmos ? "65C02" : "NMOS 6502"; }
 // and an NMI handler (INC $F1, RTI) behind $FFFA.
 void load_program() {
     FlatBus::clear();
-    FlatBus::load(0x0200, {0xF8,             // SED
-                           0xA2, 0x00,       // LDX #0
-                           0xBD, 0x00, 0x10, // loop: LDA $1000,X
-                           0x65, 0x10,       // ADC $10
-                           0x85, 0x10,       // STA $10
-                           0x20, 0x00, 0x05, // JSR $0500
-                           0xE8,             // INX
-                           0xD0, 0xF3,       // BNE loop
-                           0x58,             // CLI
+    FlatBus::load(0x0200, {0xF8,              // SED
+                           0xA2, 0x00,        // LDX #0
+                           0xBD, 0x00, 0x10,  // loop: LDA $1000,X
+                           0x65, 0x10,        // ADC $10
+                           0x85, 0x10,        // STA $10
+                           0x20, 0x00, 0x05,  // JSR $0500
+                           0xE8,              // INX
+                           0xD0, 0xF3,        // BNE loop
+                           0x58,              // CLI
                            0x4C, 0x03, 0x02});
-    FlatBus::load(0x0500, {0xE6, 0x11, 0x60});             // INC $11; RTS
-    FlatBus::load(0x0600, {0xE6, 0xF0, 0x40});             // INC $F0; RTI
-    FlatBus::load(0x0700, {0xE6, 0xF1, 0x40});             // INC $F1; RTI
+    FlatBus::load(0x0500, {0xE6, 0x11, 0x60});  // INC $11; RTS
+    FlatBus::load(0x0600, {0xE6, 0xF0, 0x40});  // INC $F0; RTI
+    FlatBus::load(0x0700, {0xE6, 0xF1, 0x40});  // INC $F1; RTI
     FlatBus::load(0xFFFA, {0x00, 0x07, 0x00, 0x02, 0x00, 0x06});
-    for (int i = 0; i < 256; ++i)
-        FlatBus::memory[0x1000 + i] = uint8_t(i * 7);
+    for (int i = 0; i < 256; ++i) FlatBus::memory[0x1000 + i] = uint8_t(i * 7);
 }
 
 struct Snapshot {
@@ -71,10 +70,8 @@ Trace run_steps(CpuModule &cpu, int steps) {
     FlatBus::on_hostloop = [&] {
         trace.steps.push_back(cpu.cpugetcycles());
         const size_t n = trace.steps.size();
-        if (n % 7 == 3)
-            cpu.cpuirq(1);
-        if (n % 7 == 5)
-            cpu.cpuirq(0);
+        if (n % 7 == 3) cpu.cpuirq(1);
+        if (n % 7 == 5) cpu.cpuirq(0);
         return int(n) == steps ? HOSTLOOP_STOP : HOSTLOOP_CONTINUE;
     };
     cpu.cpurun();
@@ -102,10 +99,8 @@ TEST_P(SaveRestore, RestoredProcessorContinuesWithTheSameAccesses) {
     cpu.cpusetp(0x00);
     cpu.cpusetrate(13);
     run_steps(cpu, 200);
-    if (moment.nmi_edge_pending)
-        cpu.cpunmi(1);
-    if (moment.irq_held)
-        cpu.cpuirq(1);
+    if (moment.nmi_edge_pending) cpu.cpunmi(1);
+    if (moment.irq_held) cpu.cpuirq(1);
     const Snapshot saved = take(cpu);
     const Trace original = run_steps(cpu, 400);
 
@@ -122,25 +117,28 @@ TEST_P(SaveRestore, RestoredProcessorContinuesWithTheSameAccesses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, SaveRestore,
-    testing::Combine(testing::Bool(), testing::Values(Moment{"Running", false, false},
-                                                      Moment{"NmiEdgePending", true, false},
-                                                      Moment{"IrqHeld", false, true})),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param) ? "Cmos" : "Nmos") + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Moments, SaveRestore,
+                         testing::Combine(testing::Bool(),
+                                          testing::Values(Moment{"Running", false, false},
+                                                          Moment{"NmiEdgePending", true, false},
+                                                          Moment{"IrqHeld", false, true})),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param) ? "Cmos" : "Nmos") +
+                                    std::get<1>(info.param).name;
+                         });
 
 // WAI is the 65C02's: saved asleep, the processor wakes on the same IRQ.
 TEST(SaveRestore, WaitingProcessorWakesAlike) {
     CpuModule &cpu = module(true);
     load_program();
-    FlatBus::load(0x0210, {0xCB, 0x4C, 0x03, 0x02}); // WAI instead of CLI
+    FlatBus::load(0x0210, {0xCB, 0x4C, 0x03, 0x02});  // WAI instead of CLI
     cpu.cpuinit(FlatBus::memwrite, FlatBus::memread, FlatBus::hostloop);
     cpu.cpusetpc(0x0200);
     cpu.cpusetp(0x04);
     cpu.cpusetrate(13);
-    FlatBus::on_hostloop = [&] { return cpu.cpugetpc() == 0x0211 ? HOSTLOOP_STOP : HOSTLOOP_CONTINUE; };
+    FlatBus::on_hostloop = [&] {
+        return cpu.cpugetpc() == 0x0211 ? HOSTLOOP_STOP : HOSTLOOP_CONTINUE;
+    };
     cpu.cpurun();
     ASSERT_EQ(cpu.cpugetpc(), 0x0211) << "asleep after the WAI";
     const Snapshot saved = take(cpu);
@@ -159,10 +157,10 @@ TEST(SaveRestore, WaitingProcessorWakesAlike) {
 
 struct Damage {
     const char *name;
-    int size_change;           // bytes added to (or cut from) the record
-    int offset;                // byte to overwrite, or -1
+    int size_change;  // bytes added to (or cut from) the record
+    int offset;       // byte to overwrite, or -1
     uint8_t value;
-    bool other_chip;           // a record the other processor wrote
+    bool other_chip;  // a record the other processor wrote
 };
 
 void PrintTo(const Damage &d, std::ostream *out) { *out << d.name; }
@@ -181,8 +179,7 @@ TEST_P(Refusal, LeavesTheProcessorAsItWas) {
         std::vector<uint8_t> record(size_t(writer.statesize()));
         ASSERT_EQ(writer.statesave(record.data(), int(record.size())), 0);
         record.resize(size_t(int(record.size()) + d.size_change));
-        if (d.offset >= 0)
-            record[size_t(d.offset)] = d.value;
+        if (d.offset >= 0) record[size_t(d.offset)] = d.value;
 
         cpu.cpuinit(FlatBus::memwrite, FlatBus::memread, FlatBus::hostloop);
         cpu.cpusetpc(0x0200);
@@ -217,4 +214,4 @@ TEST(StateSave, WritesOnlyTheSizeItAnnounced) {
     }
 }
 
-} // namespace
+}  // namespace

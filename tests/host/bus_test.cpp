@@ -17,7 +17,8 @@ class Bus : public testing::Test {
 protected:
     void start(bool iie) {
         fake::start_machine(iie);
-        for (int i = 0; i < TESSARY_ROM_SIZE; ++i) host.rom[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        for (int i = 0; i < TESSARY_ROM_SIZE; ++i)
+            host.rom[i] = static_cast<std::uint8_t>(i * 7 + 1);
     }
     std::vector<std::string> take_calls() {
         std::vector<std::string> taken = calls;
@@ -82,9 +83,9 @@ TEST_F(Bus, ConsoleSwitchesGoToTheConsole) {
     memwrite(0xC03F, 3);
     memwrite(0xC050, 4);
     memwrite(0xC05F, 5);
-    EXPECT_EQ(take_calls(), (Calls{"ttyin 00", "ttyin 10", "ttyin 1F", "ttyin 30", "ttyin 5E",
-                                   "ttyout 05 01", "ttyout 10 02", "ttyout 3F 03", "ttyout 50 04",
-                                   "ttyout 5F 05"}));
+    EXPECT_EQ(take_calls(),
+              (Calls{"ttyin 00", "ttyin 10", "ttyin 1F", "ttyin 30", "ttyin 5E", "ttyout 05 01",
+                     "ttyout 10 02", "ttyout 3F 03", "ttyout 50 04", "ttyout 5F 05"}));
 }
 
 TEST_F(Bus, AbsentDevicesReadZeroAndIgnoreWrites) {
@@ -134,8 +135,8 @@ TEST_F(Bus, ExpansionRomFollowsTheLastSlotPageAndReleasesAtCFFF) {
     fake::install_card(6);
     fake::prepare();
     fake::cards[6].io_result = 0x1A5;
-    EXPECT_EQ(memread(0xC600), 0x1A5);            // read256 passes on unchanged
-    EXPECT_EQ(memread(0xC800), 0xA5);             // read2048 gives its low byte
+    EXPECT_EQ(memread(0xC600), 0x1A5);  // read256 passes on unchanged
+    EXPECT_EQ(memread(0xC800), 0xA5);   // read2048 gives its low byte
     memwrite(0xC9AB, 1);
     EXPECT_EQ(memread(0xCFFF), 0xA5);
     EXPECT_EQ(host.bus.expansion_rom_owner, 0);
@@ -143,9 +144,9 @@ TEST_F(Bus, ExpansionRomFollowsTheLastSlotPageAndReleasesAtCFFF) {
     memwrite(0xC6FF, 2);
     memwrite(0xCFFF, 3);
     EXPECT_EQ(host.bus.expansion_rom_owner, 0);
-    EXPECT_EQ(take_calls(), (Calls{"slot6 read256 C600", "slot6 read2048 000", "slot6 write2048 1AB",
-                                   "slot6 read2048 7FF", "slot6 write256 C6FF",
-                                   "slot6 write2048 7FF"}));
+    EXPECT_EQ(take_calls(),
+              (Calls{"slot6 read256 C600", "slot6 read2048 000", "slot6 write2048 1AB",
+                     "slot6 read2048 7FF", "slot6 write256 C6FF", "slot6 write2048 7FF"}));
 }
 
 TEST_F(Bus, OverridesAreAskedFromSlotSevenDownAndTheFirstClaimWins) {
@@ -177,10 +178,10 @@ TEST_F(Bus, OverrideResultsAreReadAsSixteenBitNumbers) {
         bool write_consumed;
     };
     const Case cases[] = {
-        {0x00, 0x00, 0, true},        {0xFF, 0xFF, -1, false},
-        {0x0123, 0x0123, 1, false},   {0x7FFF, 0x7FFF, 0x10000, true},
-        {0x8000, -1, 0x8000, false},  {0xFFFF, -1, 0xFFFF, false},
-        {-1, -1, -2, false},          {0x12340042, 0x12340042, 0x20000, true},
+        {0x00, 0x00, 0, true},       {0xFF, 0xFF, -1, false},
+        {0x0123, 0x0123, 1, false},  {0x7FFF, 0x7FFF, 0x10000, true},
+        {0x8000, -1, 0x8000, false}, {0xFFFF, -1, 0xFFFF, false},
+        {-1, -1, -2, false},         {0x12340042, 0x12340042, 0x20000, true},
     };
     for (const Case &c : cases) {
         start(false);
@@ -192,9 +193,11 @@ TEST_F(Bus, OverrideResultsAreReadAsSixteenBitNumbers) {
         fake::cards[4].override_wr_result = c.write_result;
         host.memory[0x3000] = 0x42;
         int read = memread(0x3000);
-        EXPECT_EQ(read, c.expected_read == -1 ? 0x42 : c.expected_read) << std::hex << c.read_result;
+        EXPECT_EQ(read, c.expected_read == -1 ? 0x42 : c.expected_read)
+            << std::hex << c.read_result;
         memwrite(0x3000, 0x99);
-        EXPECT_EQ(host.memory[0x3000], c.write_consumed ? 0x42 : 0x99) << std::hex << c.write_result;
+        EXPECT_EQ(host.memory[0x3000], c.write_consumed ? 0x42 : 0x99)
+            << std::hex << c.write_result;
     }
 }
 
@@ -253,13 +256,12 @@ TEST_F(Bus, IIeStatusBytesCarryTheLastKeyAndOneSwitch) {
         std::uint8_t *field;
         std::uint8_t on;
     };
-    const Case cases[] = {{0xC012, &m.lc_read, 0x80},  {0xC013, &m.ramrd, 0x80},
-                          {0xC014, &m.ramwrt, 0x80},   {0xC015, &m.intcxrom, 0x80},
-                          {0xC016, &m.altzp, 0x80},    {0xC017, &m.slotc3rom, 0x80},
-                          {0xC018, &m.store80, 0x80},  {0xC01A, &m.text, 1},
-                          {0xC01B, &m.mixed, 1},       {0xC01C, &m.page2, 1},
-                          {0xC01D, &m.hires, 1},       {0xC01E, &m.altcharset, 0x80},
-                          {0xC01F, &m.col80, 0x80}};
+    const Case cases[] = {
+        {0xC012, &m.lc_read, 0x80},  {0xC013, &m.ramrd, 0x80}, {0xC014, &m.ramwrt, 0x80},
+        {0xC015, &m.intcxrom, 0x80}, {0xC016, &m.altzp, 0x80}, {0xC017, &m.slotc3rom, 0x80},
+        {0xC018, &m.store80, 0x80},  {0xC01A, &m.text, 1},     {0xC01B, &m.mixed, 1},
+        {0xC01C, &m.page2, 1},       {0xC01D, &m.hires, 1},    {0xC01E, &m.altcharset, 0x80},
+        {0xC01F, &m.col80, 0x80}};
     fake::console.ttyin_result = 0x05;
     for (const Case &c : cases) {
         *c.field = 0;
@@ -278,14 +280,17 @@ TEST_F(Bus, IIeStatusBytesCarryTheLastKeyAndOneSwitch) {
 
 TEST_F(Bus, IIeBuiltInLanguageCardSwitches) {
     start(true);
-    const int expected[16][3] = {  // bank2, read, write
-        {1, 1, 0}, {1, 0, 1}, {1, 0, 0}, {1, 1, 1}, {1, 1, 0}, {1, 0, 1}, {1, 0, 0}, {1, 1, 1},
-        {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 1, 1}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 1, 1}};
+    const int expected[16][3] = {// bank2, read, write
+                                 {1, 1, 0}, {1, 0, 1}, {1, 0, 0}, {1, 1, 1}, {1, 1, 0}, {1, 0, 1},
+                                 {1, 0, 0}, {1, 1, 1}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 1, 1},
+                                 {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 1, 1}};
     for (int low = 0; low < 16; ++low) {
         for (bool by_write : {false, true}) {
             m.lc_bank2 = m.lc_read = m.lc_write = 0x80 ^ (expected[low][0] ? 0x80 : 0);
-            if (by_write) memwrite(0xC080 + low, 0x12);
-            else EXPECT_EQ(memread(0xC080 + low), 0);
+            if (by_write)
+                memwrite(0xC080 + low, 0x12);
+            else
+                EXPECT_EQ(memread(0xC080 + low), 0);
             EXPECT_EQ(m.lc_bank2, expected[low][0] ? 0x80 : 0) << low;
             EXPECT_EQ(m.lc_read, expected[low][1] ? 0x80 : 0) << low;
             EXPECT_EQ(m.lc_write, expected[low][2] ? 0x80 : 0) << low;
@@ -296,23 +301,23 @@ TEST_F(Bus, IIeBuiltInLanguageCardSwitches) {
 TEST_F(Bus, IIeLanguageCardRamSitsInTheImage) {
     start(true);
     EXPECT_EQ(memread(0xD123), host.rom[0x1123]);  // ROM at first
-    memwrite(0xD123, 0x77);                         // write-protected
+    memwrite(0xD123, 0x77);                        // write-protected
     EXPECT_EQ(host.memory[0xC123], 0);
     EXPECT_EQ(memread(0xC083), 0);
     memwrite(0xD123, 0x55);
-    EXPECT_EQ(host.memory[0xC123], 0x55);           // bank 2 at address - $1000
+    EXPECT_EQ(host.memory[0xC123], 0x55);  // bank 2 at address - $1000
     EXPECT_EQ(memread(0xD123), 0x55);
     memread(0xC08B);
     host.memory[0xD123] = 0x66;
-    EXPECT_EQ(memread(0xD123), 0x66);               // bank 1 at the address itself
+    EXPECT_EQ(memread(0xD123), 0x66);  // bank 1 at the address itself
     memwrite(0xE000, 0x44);
     EXPECT_EQ(host.memory[0xE000], 0x44);
-    memwrite(0xC009, 0);                            // ALTZP: the auxiliary half
+    memwrite(0xC009, 0);  // ALTZP: the auxiliary half
     memread(0xC083);
     memwrite(0xD123, 0x33);
     EXPECT_EQ(host.memory[0x1C123], 0x33);
     EXPECT_EQ(memread(0xD123), 0x33);
-    memread(0xC082);                                // ROM again, RAM kept
+    memread(0xC082);  // ROM again, RAM kept
     EXPECT_EQ(memread(0xD123), host.rom[0x1123]);
 }
 
@@ -323,10 +328,10 @@ TEST_F(Bus, IIeAuxiliaryMemorySwitches) {
     memwrite(0x0800, 0x22);
     EXPECT_EQ(host.memory[0x10300], 0x11);
     EXPECT_EQ(host.memory[0x10800], 0x22);
-    EXPECT_EQ(memread(0x0300), 0);       // reads still main
-    memwrite(0xC003, 0);  // RAMRD
+    EXPECT_EQ(memread(0x0300), 0);  // reads still main
+    memwrite(0xC003, 0);            // RAMRD
     EXPECT_EQ(memread(0x0300), 0x11);
-    memwrite(0x0010, 0x33);              // zero page follows ALTZP only
+    memwrite(0x0010, 0x33);  // zero page follows ALTZP only
     EXPECT_EQ(host.memory[0x0010], 0x33);
     memwrite(0xC009, 0);
     memwrite(0x01FF, 0x44);
@@ -376,7 +381,7 @@ TEST_F(Bus, IIeInternalRom) {
     EXPECT_EQ(memread(0xC300), host.rom[0x300]);
     EXPECT_EQ(memread(0xC800), host.rom[0x800]);  // owner 3: the internal ROM
     EXPECT_EQ(memread(0xCFFF), host.rom[0xFFF]);
-    EXPECT_EQ(host.bus.expansion_rom_owner, 3);   // not released on this path
+    EXPECT_EQ(host.bus.expansion_rom_owner, 3);  // not released on this path
     EXPECT_EQ(memread(0xC400), 0xAB);
     memwrite(0xC007, 0);  // INTCXROM
     EXPECT_EQ(memread(0xC400), host.rom[0x400]);
@@ -447,8 +452,8 @@ struct Snapshot {
     int joystick_queries;
     std::vector<std::uint8_t> memory;
     bool operator==(const Snapshot &other) const {
-        return std::memcmp(&machine, &other.machine, sizeof machine) == 0 &&
-               owner == other.owner && pacing_suspended == other.pacing_suspended &&
+        return std::memcmp(&machine, &other.machine, sizeof machine) == 0 && owner == other.owner &&
+               pacing_suspended == other.pacing_suspended &&
                joystick_queries == other.joystick_queries && memory == other.memory;
     }
 };
@@ -559,9 +564,24 @@ TEST_F(Bus, PeekShowsSoftSwitchesAsAReadWouldWithoutActing) {
         {true, 0xC00F, [&] { latch = 0xC1; }, 0xC1},
         {false, 0xC010, [&] { latch = 0xC1; }, 0x41},  // the strobe a read would clear
         {false, 0xC01F, [&] { latch = 0xC1; }, 0x41},
-        {true, 0xC010, [&] { latch = 0xC1; m.lc_bank2 = SWITCH_ON; }, 0x41},
-        {true, 0xC011, [&] { latch = 0xC1; m.lc_bank2 = SWITCH_ON; }, 0xC1},
-        {true, 0xC01F, [&] { latch = 0x05; m.col80 = SWITCH_ON; }, 0x85},
+        {true, 0xC010,
+         [&] {
+             latch = 0xC1;
+             m.lc_bank2 = SWITCH_ON;
+         },
+         0x41},
+        {true, 0xC011,
+         [&] {
+             latch = 0xC1;
+             m.lc_bank2 = SWITCH_ON;
+         },
+         0xC1},
+        {true, 0xC01F,
+         [&] {
+             latch = 0x05;
+             m.col80 = SWITCH_ON;
+         },
+         0x85},
         {true, 0xC019, [&] { host.step.scanline = 100; }, 0x80},
         {false, 0xC000, [&] { host.console.ttykey = nullptr; }, 0x00},  // no console yet
         {true, 0xC07E, [&] { m.ioudis = SWITCH_ON; }, 0x80},
@@ -576,12 +596,16 @@ TEST_F(Bus, PeekShowsSoftSwitchesAsAReadWouldWithoutActing) {
         {false, 0xC070, [] {}, 0x00},
         {true, 0xC083, [] {}, 0x00},
         {false, 0xC090, [] { fake::cards[1].io_result = 0x42; }, 0x00},  // register not read
-        {false, 0xC500, [] {}, 0x00},                                   // empty ROM page
+        {false, 0xC500, [] {}, 0x00},                                    // empty ROM page
         {false, 0xC800, [] { host.bus.expansion_rom_owner = 0; }, 0x00},
         {false, 0xC800, [] { host.bus.expansion_rom_owner = 5; }, 0xFF},  // empty owner slot
-        {false, 0xCFFF, [] { host.bus.expansion_rom_owner = 1; fake::cards[1].io_result = 0x1A5; },
+        {false, 0xCFFF,
+         [] {
+             host.bus.expansion_rom_owner = 1;
+             fake::cards[1].io_result = 0x1A5;
+         },
          0xA5},
-        {true, 0xC800, [] { host.bus.expansion_rom_owner = 3; }, -1},   // the IIe's own: ROM
+        {true, 0xC800, [] { host.bus.expansion_rom_owner = 3; }, -1},  // the IIe's own: ROM
         // A card's override is not asked: the host's own ROM shows.
         {false, 0xD000,
          [] {

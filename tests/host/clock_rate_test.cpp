@@ -45,7 +45,8 @@ TEST(ClockRate, UnknownValueInTheFileWarnsAndRuns) {
                                         "\nBIOS=rom.bin\nClockRate=Turbo\n");
     RunResult result = run_tessary(temp, run, {"FIXTURE_CPU_SCRIPT=/nonexistent"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "ClockRate=Turbo is not Double, Normal or Unlimited; running at Double\n");
+    EXPECT_EQ(result.err,
+              "ClockRate=Turbo is not Double, Normal or Unlimited; running at Double\n");
 }
 
 }  // namespace

@@ -16,8 +16,10 @@ protected:
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             int at = static_cast<int>((address + i) & 0xFFFF);
             std::uint8_t byte = static_cast<std::uint8_t>(bytes[i]);
-            if (at >= 0xD000) host.rom[at - 0xD000] = byte;
-            else host.memory[at] = byte;
+            if (at >= 0xD000)
+                host.rom[at - 0xD000] = byte;
+            else
+                host.memory[at] = byte;
         }
         char line[kDisasmLineSize];
         int following = disasm(line, address);

@@ -67,12 +67,30 @@ inline int cpusetrate(int rate) {
     record("cpusetrate %d", rate);
     return 0;
 }
-inline int cpugetpc() { record("cpugetpc"); return cpu.pc; }
-inline int cpugeta() { record("cpugeta"); return cpu.a; }
-inline int cpugetx() { record("cpugetx"); return cpu.x; }
-inline int cpugety() { record("cpugety"); return cpu.y; }
-inline int cpugets() { record("cpugets"); return cpu.s; }
-inline int cpugetp() { record("cpugetp"); return cpu.p; }
+inline int cpugetpc() {
+    record("cpugetpc");
+    return cpu.pc;
+}
+inline int cpugeta() {
+    record("cpugeta");
+    return cpu.a;
+}
+inline int cpugetx() {
+    record("cpugetx");
+    return cpu.x;
+}
+inline int cpugety() {
+    record("cpugety");
+    return cpu.y;
+}
+inline int cpugets() {
+    record("cpugets");
+    return cpu.s;
+}
+inline int cpugetp() {
+    record("cpugetp");
+    return cpu.p;
+}
 
 // ---- Cards ----
 struct CardState {
@@ -90,24 +108,59 @@ struct Card {
     static int override_rd(int address) {
         const CardState &c = cards[S];
         if (c.log_overrides) record("slot%d override_rd %04X", S, address);
-        return address >= c.override_first && address <= c.override_last ? c.override_rd_result : -1;
+        return address >= c.override_first && address <= c.override_last ? c.override_rd_result
+                                                                         : -1;
     }
     static int override_wr(int address, int value) {
         const CardState &c = cards[S];
         if (c.log_overrides) record("slot%d override_wr %04X", S, address);
         (void)value;
-        return address >= c.override_first && address <= c.override_last ? c.override_wr_result : -1;
+        return address >= c.override_first && address <= c.override_last ? c.override_wr_result
+                                                                         : -1;
     }
-    static int read16(int address) { record("slot%d read16 %04X", S, address); return cards[S].io_result; }
-    static int write16(int address, int value) { record("slot%d write16 %04X", S, address); (void)value; return 0; }
-    static int read256(int address) { record("slot%d read256 %04X", S, address); return cards[S].io_result; }
-    static int write256(int address, int value) { record("slot%d write256 %04X", S, address); (void)value; return 0; }
-    static int read2048(int offset) { record("slot%d read2048 %03X", S, offset); return cards[S].io_result; }
-    static int write2048(int offset, int value) { record("slot%d write2048 %03X", S, offset); (void)value; return 0; }
-    static int reset() { record("slot%d reset", S); return 0; }
-    static int loop(std::uint32_t cycles) { record("slot%d loop %d", S, static_cast<int>(cycles)); return 0; }
-    static int config() { record("slot%d config", S); return 0; }
-    static int deinit() { record("slot%d deinit", S); return 0; }
+    static int read16(int address) {
+        record("slot%d read16 %04X", S, address);
+        return cards[S].io_result;
+    }
+    static int write16(int address, int value) {
+        record("slot%d write16 %04X", S, address);
+        (void)value;
+        return 0;
+    }
+    static int read256(int address) {
+        record("slot%d read256 %04X", S, address);
+        return cards[S].io_result;
+    }
+    static int write256(int address, int value) {
+        record("slot%d write256 %04X", S, address);
+        (void)value;
+        return 0;
+    }
+    static int read2048(int offset) {
+        record("slot%d read2048 %03X", S, offset);
+        return cards[S].io_result;
+    }
+    static int write2048(int offset, int value) {
+        record("slot%d write2048 %03X", S, offset);
+        (void)value;
+        return 0;
+    }
+    static int reset() {
+        record("slot%d reset", S);
+        return 0;
+    }
+    static int loop(std::uint32_t cycles) {
+        record("slot%d loop %d", S, static_cast<int>(cycles));
+        return 0;
+    }
+    static int config() {
+        record("slot%d config", S);
+        return 0;
+    }
+    static int deinit() {
+        record("slot%d deinit", S);
+        return 0;
+    }
 };
 
 template <int S>

@@ -46,9 +46,9 @@ TEST_F(GamePortTest, Detection) {
         unsigned id;
     };
     const Case cases[] = {
-        {0, true, true, 0, 0},    {2, false, false, 0, 0}, {1, true, false, 1, 0},
-        {2, true, true, 1, 0},    {2, false, true, 1, 1},  {16, false, true, 0, 0},
-        {16, true, false, 1, 0},  {1, false, true, 0, 0},
+        {0, true, true, 0, 0},   {2, false, false, 0, 0}, {1, true, false, 1, 0},
+        {2, true, true, 1, 0},   {2, false, true, 1, 1},  {16, false, true, 0, 0},
+        {16, true, false, 1, 0}, {1, false, true, 0, 0},
     };
     for (const Case &c : cases) {
         fake::joystick = fake::JoystickState{};
@@ -142,7 +142,9 @@ TEST_F(GamePortTest, ConsolePaddlesTimeTheTimersElevenCyclesPerUnit) {
         int cycles_x, cycles_y;
     };
     const Case cases[] = {
-        {128, 128, 128 * 11, 128 * 11}, {0, 255, 0, 255 * 11}, {255, 1, 255 * 11, 11},
+        {128, 128, 128 * 11, 128 * 11},
+        {0, 255, 0, 255 * 11},
+        {255, 1, 255 * 11, 11},
         {40, 300, 40 * 11, 255 * 11},  // y clamped to the paddle's travel
     };
     plug(65535, 0);  // the host's own joystick is overruled
@@ -166,7 +168,8 @@ TEST_F(GamePortTest, ConsoleButtonsAreTheGamePortButtonsOnBothModels) {
         int buttons;
         int c061, c062;
     };
-    const Case cases[] = {{0, 0x00, 0x00}, {1, 0x80, 0x00}, {2, 0x00, 0x80}, {3, 0x80, 0x80}, {4, 0x00, 0x00}};
+    const Case cases[] = {
+        {0, 0x00, 0x00}, {1, 0x80, 0x00}, {2, 0x00, 0x80}, {3, 0x80, 0x80}, {4, 0x00, 0x00}};
     for (bool iie : {false, true}) {
         fake::start_machine(iie);
         plug(0, 0, 0b11);  // the host's joystick's buttons no longer count

@@ -58,9 +58,10 @@ TEST(Interface2Run, ServicesReachEveryModuleThatTakesThem) {
     run.rom(std::string(12288, '\x60'));
     // The card's registers at $C0A0: 0 IRQ, 1 NMI, 2 sound, 3 log, 4 mount,
     // 6 drive status (see the fixture).
-    run.script("write C0A0 1\nwrite C0A0 0\nwrite C0A1 1\nwrite C0A1 1\n"
-               "cycles 4D2\nwrite C0A2 55\nstep\n"
-               "write C0A3 7\nwrite C0A4 1\nwrite C0A6 1\nwrite C0A4 3\nwrite C0A6 2\n");
+    run.script(
+        "write C0A0 1\nwrite C0A0 0\nwrite C0A1 1\nwrite C0A1 1\n"
+        "cycles 4D2\nwrite C0A2 55\nstep\n"
+        "write C0A3 7\nwrite C0A4 1\nwrite C0A6 1\nwrite C0A4 3\nwrite C0A6 2\n");
     RunResult result = run.run({"FIXTURE_CONSOLE_CODES=0,0,0", "FIXTURE_CONSOLE_THEN=-1"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "fixture_two_card says 07\n");
@@ -147,11 +148,13 @@ TEST_P(RestoredRun, MakesTheSameAccessesAsTheSavedMachine) {
     run.rom(read_file(GetParam().rom));
     run.script("");
     auto record_into = [&](const char *file) {
-        return "FIXTURE_TWO_CARD=record=" + run.path(file).string() + ":" + std::to_string(kAccesses);
+        return "FIXTURE_TWO_CARD=record=" + run.path(file).string() + ":" +
+               std::to_string(kAccesses);
     };
     RunResult saving = run.run({"FIXTURE_CONSOLE_CODES=0*300,20,0*600", record_into("saved.txt")});
     EXPECT_EQ(saving.status, 0);
-    EXPECT_EQ(saving.err, "Machine state saved to " + run.run_path("tessary.state").string() + "\n");
+    EXPECT_EQ(saving.err,
+              "Machine state saved to " + run.run_path("tessary.state").string() + "\n");
     RunResult restoring =
         run.run({"FIXTURE_CONSOLE_CODES=0*77,21,0*600", record_into("restored.txt")});
     EXPECT_EQ(restoring.status, 0);

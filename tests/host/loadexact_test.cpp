@@ -25,7 +25,8 @@ TEST_P(LoadExact, LoadsOrExplains) {
     const LoadCase &c = GetParam();
     TempDir temp;
     std::string name = (temp / "image.bin").string();
-    if (c.file_size >= 0) write_file(name, std::string(static_cast<std::size_t>(c.file_size), '\x5A'));
+    if (c.file_size >= 0)
+        write_file(name, std::string(static_cast<std::size_t>(c.file_size), '\x5A'));
     if (c.file_size == -2) std::filesystem::create_directory(name);
     // Nobody ever writes the FIFO: a loader that opened it would hang here.
     if (c.file_size == -3) {

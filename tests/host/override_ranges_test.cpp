@@ -39,7 +39,8 @@ void install_cards(bool iie, bool declare) {
     declarations[6] = {true, 0, {}};
     for (int slot : {0, 3, 6}) {
         fake::install_card(slot);
-        if (declare && declarations[slot].declared) host.slots[slot].overrideranges = kDeclarers[slot];
+        if (declare && declarations[slot].declared)
+            host.slots[slot].overrideranges = kDeclarers[slot];
     }
     fake::cards[0].override_first = 0xD000, fake::cards[0].override_last = 0xFFFF;
     fake::cards[0].override_rd_result = 0xA0, fake::cards[0].override_wr_result = 0;
@@ -68,8 +69,10 @@ Trace sweep(bool iie, bool declare) {
         memwrite(address, address & 0xFF);
     }
     for (std::string &call : fake::calls) {
-        if (call.find("override") != std::string::npos) trace.hooks.push_back(call);
-        else trace.calls.push_back(call);
+        if (call.find("override") != std::string::npos)
+            trace.hooks.push_back(call);
+        else
+            trace.calls.push_back(call);
     }
     trace.memory.assign(host.memory, host.memory + TESSARY_MEMORY_SIZE);
     return trace;
@@ -112,8 +115,8 @@ TEST(OverrideRanges, OneCardWithoutTheDeclarationKeepsTheFullPass) {
     fake::calls.clear();
     memread(0x0300);
     memwrite(0x0301, 1);
-    EXPECT_EQ(fake::calls, (std::vector<std::string>{"slot6 override_rd 0300",
-                                                     "slot6 override_wr 0301"}));
+    EXPECT_EQ(fake::calls,
+              (std::vector<std::string>{"slot6 override_rd 0300", "slot6 override_wr 0301"}));
 }
 
 TEST(OverrideRanges, CardsThatNeverClaimAreNeverAsked) {

@@ -24,16 +24,15 @@ TEST(MachineReset, IIeResetWithLanguageCardRamSelectedReachesTheRomVector) {
     write_file(temp / "cpu.script",
                "read C080\nread FFFC\nread FFFD\nstep\nread FFFC\nread FFFD\nread D000\n");
     fs::path log = temp / "calls.log";
-    RunResult result = run_tessary(temp, run,
-                                   {"TESSARY_FIXTURE_LOG=" + log.string(),
-                                    "FIXTURE_CPU_SCRIPT=" + (temp / "cpu.script").string(),
-                                    "FIXTURE_CONSOLE_CODES=1"});
+    RunResult result = run_tessary(
+        temp, run,
+        {"TESSARY_FIXTURE_LOG=" + log.string(),
+         "FIXTURE_CPU_SCRIPT=" + (temp / "cpu.script").string(), "FIXTURE_CONSOLE_CODES=1"});
     EXPECT_EQ(result.status, 0) << result.err;
     std::vector<std::string> lines = read_lines(log);
     std::vector<std::string> from_the_program;
     for (const std::string &line : lines) {
-        if (line.rfind("cpu read", 0) == 0 || line == "cpu cpureset" ||
-            line == "console ttyloop 1")
+        if (line.rfind("cpu read", 0) == 0 || line == "cpu cpureset" || line == "console ttyloop 1")
             from_the_program.push_back(line);
     }
     EXPECT_EQ(from_the_program, (std::vector<std::string>{

@@ -49,7 +49,9 @@ struct StatefulModule {
 const char *const kPrefixes[] = {"fxcpu", "fxtty", "fxslot", "fxother"};
 const char *const kNames[] = {"Fake CPU", "Fake Console", "Fake Card", "Other Card"};
 
-ModuleData module_data(int kind) { return {"    ", &kNames[kind], &kPrefixes[kind], &kNames[kind], &kNames[kind]}; }
+ModuleData module_data(int kind) {
+    return {"    ", &kNames[kind], &kPrefixes[kind], &kNames[kind], &kNames[kind]};
+}
 
 class SaveState : public ::testing::Test {
 protected:
@@ -73,7 +75,8 @@ protected:
         host.slots[6].data = module_data(2);
         host.slots[6].extras = StatefulModule<8>::extras();
         fake::prepare();
-        for (int i = 0; i < TESSARY_MEMORY_SIZE; ++i) host.memory[i] = static_cast<std::uint8_t>(i * 7);
+        for (int i = 0; i < TESSARY_MEMORY_SIZE; ++i)
+            host.memory[i] = static_cast<std::uint8_t>(i * 7);
         for (int i = 0; i < TESSARY_ROM_SIZE; ++i) host.rom[i] = static_cast<std::uint8_t>(i >> 3);
         host.machine.ramrd = SWITCH_ON;
         host.machine.page2 = 1;
@@ -146,7 +149,8 @@ TEST_F(SaveState, RestoredMachineIsTheSavedOne) {
     EXPECT_EQ(snapshot(), saved);
     // The file beside tessary.ini, and nothing else left behind.
     std::vector<std::string> files;
-    for (const auto &entry : fs::directory_iterator(dir_.path())) files.push_back(entry.path().filename());
+    for (const auto &entry : fs::directory_iterator(dir_.path()))
+        files.push_back(entry.path().filename());
     EXPECT_EQ(files, (std::vector<std::string>{"tessary.state"}));
 }
 
@@ -184,13 +188,16 @@ int cannot_save_now() { return -1; }
 
 const RefusedSave kRefusedSaves[] = {
     {"CpuWithoutStateExports", [] { host.cpu.extras = {}; },
-     "Cannot save the machine: the CPU module (Fake CPU) has no save-state support; nothing was written"},
+     "Cannot save the machine: the CPU module (Fake CPU) has no save-state support; nothing was "
+     "written"},
     {"ConsoleWithoutStateExports", [] { host.console.extras = {}; },
-     "Cannot save the machine: the console (Fake Console) has no save-state support; nothing was written"},
+     "Cannot save the machine: the console (Fake Console) has no save-state support; nothing was "
+     "written"},
     {"CardWithoutStateLoad", [] { host.slots[6].extras.stateload = nullptr; },
      "Cannot save the machine: slot 6 (Fake Card) has no save-state support; nothing was written"},
     {"CardBusyNow", [] { host.slots[2].extras.statesize = cannot_save_now; },
-     "Cannot save the machine: slot 2 (Fake Card) cannot save its state at this moment; nothing was written"},
+     "Cannot save the machine: slot 2 (Fake Card) cannot save its state at this moment; nothing "
+     "was written"},
 };
 INSTANTIATE_TEST_SUITE_P(SaveState, SaveRefused, ::testing::ValuesIn(kRefusedSaves),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -274,7 +281,8 @@ const RefusedFile kRefusedFiles[] = {
      "a state file of format 2; this Tessary reads format 1"},
     {"OtherModel", [](const fs::path &) { host.machine.iie = 0; },
      "saved on an Apple IIe; this machine is an Apple II Plus"},
-    {"OtherRom", [](const fs::path &) { host.rom[0x3FFC] ^= 0x80; }, "saved with another system ROM"},
+    {"OtherRom", [](const fs::path &) { host.rom[0x3FFC] ^= 0x80; },
+     "saved with another system ROM"},
     {"CardTakenOut", [](const fs::path &) { host.slots[6].handle = nullptr; },
      "saved with another set of modules: slot 6 held Fake Card, here nothing"},
     {"OtherCard", [](const fs::path &) { host.slots[2].data = module_data(3); },

@@ -90,7 +90,7 @@ TEST_F(Services, SoundSinkHandsEventsOnOldestFirstAndDropsTheOldestWhenFull) {
     std::uint32_t dropped_before = s.sound_dropped();
     s.sound(4, 100, 1000, -1000);
     s.sound(4, 108, 40000, -40000);  // beyond 16 bits: clipped
-    s.sound(40, 110, 1, 1);           // no such source: ignored
+    s.sound(40, 110, 1, 1);          // no such source: ignored
     TessarySoundEvent events[4];
     ASSERT_EQ(s.sound_read(events, 4), 2);
     EXPECT_EQ(events[0].source, 4);

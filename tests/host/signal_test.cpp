@@ -57,11 +57,10 @@ TEST_P(QuitSignal, EndsTheRunWithTheNormalShutdown) {
     fs::copy_file(fixture("fixture_card"), temp / "one.so");
     fs::copy_file(fixture("fixture_card"), temp / "six.so");
     write_file(run / "rom.bin", std::string(12288, '\0'));
-    write_file(run / "tessary.ini", "[System]\nConsole=" + fixture("fixture_console") +
-                                        "\nCPU=" + fixture("fixture_cpu") +
-                                        "\nBIOS=rom.bin\n[SlotCards]\nSlot1=" +
-                                        (temp / "one.so").string() + "\nSlot6=" +
-                                        (temp / "six.so").string() + "\n");
+    write_file(run / "tessary.ini",
+               "[System]\nConsole=" + fixture("fixture_console") +
+                   "\nCPU=" + fixture("fixture_cpu") + "\nBIOS=rom.bin\n[SlotCards]\nSlot1=" +
+                   (temp / "one.so").string() + "\nSlot6=" + (temp / "six.so").string() + "\n");
     // LDA #$01 at $0300; the first step turns tracing on, two steps are traced.
     write_file(temp / "cpu.script",
                "write 300 A9\nwrite 301 1\nregs 300 1 2 3 FF 30\nstep\nstep\nstep\n"
@@ -93,8 +92,10 @@ TEST_P(QuitSignal, EndsTheRunWithTheNormalShutdown) {
     std::string out = c.stdout_to_file ? "" : read_all(out_pipe[0]);
     err += read_all(err_pipe[0]);
     int status = wait_for(spawned.pid);
-    if (c.stdout_to_file) out = read_file(out_file);
-    else close(out_pipe[0]);
+    if (c.stdout_to_file)
+        out = read_file(out_file);
+    else
+        close(out_pipe[0]);
     close(err_pipe[0]);
 
     EXPECT_EQ(status, 128 + c.signal);
@@ -116,14 +117,14 @@ TEST_P(QuitSignal, EndsTheRunWithTheNormalShutdown) {
     EXPECT_EQ(out.back(), '\n');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, QuitSignal,
-    testing::Values(SignalCase{"InterruptThroughPipe", SIGINT, false},
-                    SignalCase{"TerminateIntoFile", SIGTERM, true},
-                    SignalCase{"HangUpThroughPipe", SIGHUP, false},
-                    SignalCase{"InterruptIntoFile", SIGINT, true}),
-    [](const testing::TestParamInfo<SignalCase> &info) { return info.param.label; });
-
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal,
+                         testing::Values(SignalCase{"InterruptThroughPipe", SIGINT, false},
+                                         SignalCase{"TerminateIntoFile", SIGTERM, true},
+                                         SignalCase{"HangUpThroughPipe", SIGHUP, false},
+                                         SignalCase{"InterruptIntoFile", SIGINT, true}),
+                         [](const testing::TestParamInfo<SignalCase> &info) {
+                             return info.param.label;
+                         });
 
 // ---- A module that does not come back ---------------------------------------
 
@@ -288,23 +289,23 @@ struct StuckMachine {
         fs::create_directory(run);
         fs::copy_file(fixture("fixture_card"), temp / "zero.so");
         write_file(run / "rom.bin", std::string(12288, '\0'));
-        write_file(run / "tessary.ini", "[System]\nConsole=" + fixture("fixture_console") +
-                                            "\nCPU=" + fixture("fixture_cpu") +
-                                            "\nBIOS=rom.bin\n[SlotCards]\nSlot0=" +
-                                            (temp / "zero.so").string() + "\nSlot1=" +
-                                            fixture("fixture_stuck_card") + "\n");
+        write_file(run / "tessary.ini",
+                   "[System]\nConsole=" + fixture("fixture_console") +
+                       "\nCPU=" + fixture("fixture_cpu") +
+                       "\nBIOS=rom.bin\n[SlotCards]\nSlot0=" + (temp / "zero.so").string() +
+                       "\nSlot1=" + fixture("fixture_stuck_card") + "\n");
         write_file(temp / "cpu.script", "ready\n");
         env = {"TESSARY_FIXTURE_LOG=" + log.string(),
-               "FIXTURE_CPU_SCRIPT=" + (temp / "cpu.script").string(),
-               "FIXTURE_CONSOLE_CODES=11", "FIXTURE_CONSOLE_THEN=0",
-               std::string("FIXTURE_STUCK=") + stuck};
+               "FIXTURE_CPU_SCRIPT=" + (temp / "cpu.script").string(), "FIXTURE_CONSOLE_CODES=11",
+               "FIXTURE_CONSOLE_THEN=0", std::string("FIXTURE_STUCK=") + stuck};
     }
 
     // The log from the last line that starts with `from` on.
     std::vector<std::string> log_from(const std::string &from) const {
         std::vector<std::string> lines = read_lines(log);
         for (std::size_t i = lines.size(); i-- > 0;)
-            if (lines[i].rfind(from, 0) == 0) return {lines.begin() + static_cast<long>(i), lines.end()};
+            if (lines[i].rfind(from, 0) == 0)
+                return {lines.begin() + static_cast<long>(i), lines.end()};
         return lines;
     }
 };
@@ -354,22 +355,25 @@ TEST_P(StuckModule, GivesWayToTheShutdown) {
     EXPECT_EQ(ini.find("[stuck]\nSaved=yes\n") != std::string::npos, c.settings_saved) << ini;
 }
 
-const std::vector<std::string> kShutdownAfterLoop = {
-    "stuck loop", "console ttydeinit", "stuck deinit", "stuck saved", "zero deinit"};
+const std::vector<std::string> kShutdownAfterLoop = {"stuck loop", "console ttydeinit",
+                                                     "stuck deinit", "stuck saved", "zero deinit"};
 const std::vector<std::string> kShutdownAfterConfig = {
     "stuck config", "console ttydeinit", "stuck deinit", "stuck saved", "zero deinit"};
-const std::vector<std::string> kShutdownAfterDialog = {
-    "stuck config",  "stuck dialog result 2", "console ttydeinit", "stuck deinit",
-    "stuck saved",   "zero deinit"};
+const std::vector<std::string> kShutdownAfterDialog = {"stuck config",      "stuck dialog result 2",
+                                                       "console ttydeinit", "stuck deinit",
+                                                       "stuck saved",       "zero deinit"};
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, StuckModule,
     testing::Values(
         // Tried again on EINTR: only the escape from the call ends it.
-        StuckCase{"ReadRetriedForEver", "loop:read", SIGTERM, DialogPlace::None,
-                  kShutdownAfterLoop, true},
+        StuckCase{"ReadRetriedForEver", "loop:read", SIGTERM, DialogPlace::None, kShutdownAfterLoop,
+                  true},
         // The card goes on by itself, and the step in progress ends as usual.
-        StuckCase{"ReadGivenUpOnInterrupt", "loop:read_once", SIGINT, DialogPlace::None,
+        StuckCase{"ReadGivenUpOnInterrupt",
+                  "loop:read_once",
+                  SIGINT,
+                  DialogPlace::None,
                   {"stuck loop", "stuck read returned", "console ttyloop 11", "stuck config",
                    "console ttydeinit", "stuck deinit", "stuck saved", "zero deinit"},
                   true},
@@ -377,8 +381,12 @@ INSTANTIATE_TEST_SUITE_P(
                   kShutdownAfterConfig, true},
         // Stuck before the console started: the linked card still closes,
         // the card whose init never returned is not in the machine.
-        StuckCase{"FifoOpenDuringStartUp", "init:fifo_open", SIGTERM, DialogPlace::None,
-                  {"stuck init", "zero deinit"}, false},
+        StuckCase{"FifoOpenDuringStartUp",
+                  "init:fifo_open",
+                  SIGTERM,
+                  DialogPlace::None,
+                  {"stuck init", "zero deinit"},
+                  false},
         StuckCase{"DialogOnTheTerminal", "config:dialog", SIGTERM, DialogPlace::Terminal,
                   kShutdownAfterDialog, true},
         StuckCase{"DialogInAWindow", "config:dialog", SIGHUP, DialogPlace::Window,

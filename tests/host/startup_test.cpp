@@ -19,7 +19,8 @@ const std::string kCpuEntry = "CPU is Fixture CPU Version 4.56\nCPU notice\n";
 const std::string kConsoleEntry = "Console is Fixture Console Version 1.23\nConsole notice\n";
 
 std::string card_entry(int slot) {
-    return "Slot " + std::to_string(slot) + " is Fixture Card Version 9.87\nFixture notice\nsecond line\n";
+    return "Slot " + std::to_string(slot) +
+           " is Fixture Card Version 9.87\nFixture notice\nsecond line\n";
 }
 
 // A run directory with a configuration file and a log for the fixtures.
@@ -36,15 +37,17 @@ public:
     // A configuration with the fixture console and CPU, the given system
     // ROM file and slot lines.
     void configure_machine(const std::string &slots, const std::string &bios = "rom.bin") {
-        configure("[System]\nConsole=" + fixture("fixture_console") + "\nCPU=" +
-                  fixture("fixture_cpu") + "\nBIOS=" + bios + "\n[SlotCards]\n" + slots);
+        configure("[System]\nConsole=" + fixture("fixture_console") +
+                  "\nCPU=" + fixture("fixture_cpu") + "\nBIOS=" + bios + "\n[SlotCards]\n" + slots);
     }
 
     void write_file_in_run(const std::string &name, const std::string &contents) {
         write_file(run_dir() / name, contents);
     }
 
-    void write_rom(std::size_t size) { write_file(run_dir() / "rom.bin", std::string(size, '\x60')); }
+    void write_rom(std::size_t size) {
+        write_file(run_dir() / "rom.bin", std::string(size, '\x60'));
+    }
 
     // A copy of the fixture card under its own name: a separate card.
     std::string card_copy(const std::string &name, const std::string &from = "fixture_card") {
@@ -112,28 +115,29 @@ TEST_P(ConfigFileProblem, IsNamedBeforeTheStartUpFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Startup, ConfigFileProblem,
-    testing::Values(
-        ConfigCase{"Directory", [](const fs::path &ini) { fs::create_directory(ini); },
-                   "%s is a folder, not a file\n"},
-        // Nobody writes the FIFO: opening it the plain way would hang.
-        ConfigCase{"Fifo", [](const fs::path &ini) { mkfifo(ini.c_str(), 0644); },
-                   "%s is not a regular file (a FIFO, device or socket): the configuration is "
-                   "read only from a plain file\n"},
-        ConfigCase{"SymbolicLinkLoop",
-                   [](const fs::path &ini) {
-                       fs::create_symlink("loop.ini", ini);
-                       fs::create_symlink("tessary.ini", ini.parent_path() / "loop.ini");
-                   },
-                   "%s is a symbolic link that leads round in a loop\n"},
-        ConfigCase{"DanglingSymbolicLink",
-                   [](const fs::path &ini) { fs::create_symlink("gone.ini", ini); },
-                   "%s is a symbolic link to gone.ini, which does not exist\n"},
-        ConfigCase{"Unreadable",
-                   [](const fs::path &ini) {
-                       write_file(ini, "[System]\n");
-                       chmod(ini.c_str(), 0);
-                   },
-                   "%s cannot be read: Permission denied\n"}),
+    testing::Values(ConfigCase{"Directory", [](const fs::path &ini) { fs::create_directory(ini); },
+                               "%s is a folder, not a file\n"},
+                    // Nobody writes the FIFO: opening it the plain way would hang.
+                    ConfigCase{
+                        "Fifo", [](const fs::path &ini) { mkfifo(ini.c_str(), 0644); },
+                        "%s is not a regular file (a FIFO, device or socket): the configuration is "
+                        "read only from a plain file\n"},
+                    ConfigCase{"SymbolicLinkLoop",
+                               [](const fs::path &ini) {
+                                   fs::create_symlink("loop.ini", ini);
+                                   fs::create_symlink("tessary.ini",
+                                                      ini.parent_path() / "loop.ini");
+                               },
+                               "%s is a symbolic link that leads round in a loop\n"},
+                    ConfigCase{"DanglingSymbolicLink",
+                               [](const fs::path &ini) { fs::create_symlink("gone.ini", ini); },
+                               "%s is a symbolic link to gone.ini, which does not exist\n"},
+                    ConfigCase{"Unreadable",
+                               [](const fs::path &ini) {
+                                   write_file(ini, "[System]\n");
+                                   chmod(ini.c_str(), 0);
+                               },
+                               "%s cannot be read: Permission denied\n"}),
     [](const testing::TestParamInfo<ConfigCase> &info) { return info.param.label; });
 
 // Runs `commands` in a shell in `temp`, with $TESSARY naming the program.
@@ -161,18 +165,21 @@ TEST(Startup, FolderWithAVeryLongNameStillRuns) {
     TempDir temp;
     write_file(temp / "rom.bin", std::string(12288, '\x60'));
     write_file(temp / "tessary.ini", "[System]\nConsole=" + fixture("fixture_console") +
-                                         "\nCPU=" + fixture("fixture_cpu") + "\nBIOS=" +
-                                         (temp / "rom.bin").string() + "\n");
+                                         "\nCPU=" + fixture("fixture_cpu") +
+                                         "\nBIOS=" + (temp / "rom.bin").string() + "\n");
     std::string level(200, 'd');
-    RunResult result = run_in_shell(
-        temp,
-        "top=$PWD\n"
-        "for i in $(seq 25); do mkdir " + level + " && cd -P " + level + " || exit 9; done\n"
-        "cp \"$top/tessary.ini\" . && \"$TESSARY\"\nstatus=$?\n"
-        "rm -f tessary.ini\n"
-        "for i in $(seq 25); do cd -P .. && rmdir " + level + " || exit 8; done\n"
-        "exit $status\n",
-        {"TESSARY_FIXTURE_LOG=" + (temp / "calls.log").string()});
+    RunResult result = run_in_shell(temp,
+                                    "top=$PWD\n"
+                                    "for i in $(seq 25); do mkdir " +
+                                        level + " && cd -P " + level +
+                                        " || exit 9; done\n"
+                                        "cp \"$top/tessary.ini\" . && \"$TESSARY\"\nstatus=$?\n"
+                                        "rm -f tessary.ini\n"
+                                        "for i in $(seq 25); do cd -P .. && rmdir " +
+                                        level +
+                                        " || exit 8; done\n"
+                                        "exit $status\n",
+                                    {"TESSARY_FIXTURE_LOG=" + (temp / "calls.log").string()});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     std::vector<std::string> log = read_lines(temp / "calls.log");
@@ -247,8 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
         MainModuleCase{"ConsoleWithoutTtyloop", fixture("fixture_console_no_ttyloop"),
                        fixture("fixture_cpu"), "Could not find a 'ttyloop' function in %s\n",
                        fixture("fixture_console_no_ttyloop"), 1},
-        MainModuleCase{"CpuOfSlotType", fixture("fixture_console"), fixture("fixture_cpu_slot_type"),
-                       "%s is not a CPU module\n", fixture("fixture_cpu_slot_type"), 255},
+        MainModuleCase{"CpuOfSlotType", fixture("fixture_console"),
+                       fixture("fixture_cpu_slot_type"), "%s is not a CPU module\n",
+                       fixture("fixture_cpu_slot_type"), 255},
         MainModuleCase{"CpuWithoutCycles", fixture("fixture_console"),
                        fixture("fixture_cpu_no_cycles"),
                        "Could not find a 'cpugetcycles' function in %s\n",
@@ -261,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
 // on without it.
 struct CardCase {
     const char *label;
-    std::string module;   // fixture to copy as "card" into the temp folder
-    std::string options;  // FIXTURE_card
+    std::string module;        // fixture to copy as "card" into the temp folder
+    std::string options;       // FIXTURE_card
     std::string expected_err;  // %s: the card's file
 };
 
@@ -347,10 +355,12 @@ TEST(Startup, RunsStartUpStepsAndShutdownInOrder) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, kBannerText + card_entry(2) + card_entry(5) + kCpuEntry + kConsoleEntry);
     std::vector<std::string> expected = {
-        "low init",       "high init",      "cpu cpuinit",     "cpu cpureset",
-        "cpu cpusetrate 65", "console ttyinit key 0A iie 0", "high reset", "low reset",
-        "cpu cpureset",   "cpu cpurun",     "low loop 1",      "high loop 1",
-        "console ttyloop -1", "console ttydeinit", "high deinit", "low deinit"};
+        "low init",           "high init",         "cpu cpuinit",
+        "cpu cpureset",       "cpu cpusetrate 65", "console ttyinit key 0A iie 0",
+        "high reset",         "low reset",         "cpu cpureset",
+        "cpu cpurun",         "low loop 1",        "high loop 1",
+        "console ttyloop -1", "console ttydeinit", "high deinit",
+        "low deinit"};
     EXPECT_EQ(machine.log(), expected);
 }
 
@@ -363,12 +373,13 @@ TEST(Startup, ConsoleCommandsReachTheMachine) {
     RunResult result = machine.run({"FIXTURE_CONSOLE_CODES=12,15,6502,6502,1,99"});
     EXPECT_EQ(result.status, 0);
     std::vector<std::string> log = machine.log();
-    std::vector<std::string> after_run(std::find(log.begin(), log.end(), "cpu cpurun") + 1, log.end());
+    std::vector<std::string> after_run(std::find(log.begin(), log.end(), "cpu cpurun") + 1,
+                                       log.end());
     std::vector<std::string> expected = {
-        "card loop 1",         "console ttyloop 12", "card config",      "console ttyloop 15",
-        "console ttyloop 6502", "cpu cpusetrate 1",  "console ttyloop 6502", "cpu cpusetrate 65",
-        "console ttyloop 1",   "card reset",         "cpu cpureset",     "console ttyloop 99",
-        "console ttyloop -1",  "console ttydeinit",  "card deinit"};
+        "card loop 1",          "console ttyloop 12", "card config",          "console ttyloop 15",
+        "console ttyloop 6502", "cpu cpusetrate 1",   "console ttyloop 6502", "cpu cpusetrate 65",
+        "console ttyloop 1",    "card reset",         "cpu cpureset",         "console ttyloop 99",
+        "console ttyloop -1",   "console ttydeinit",  "card deinit"};
     EXPECT_EQ(after_run, expected);
     // Each toggle marks the trace with "--"; the one traced step prints its lines.
     std::string tail = result.out.substr(result.out.find(kConsoleEntry) + kConsoleEntry.size());
@@ -380,8 +391,9 @@ TEST(Startup, DmaCardMovesMemoryThroughTheHostRoutines) {
     std::string card = machine.card_copy("dma");
     machine.write_rom(12288);
     machine.configure_machine("Slot1=" + card + "\n");
-    machine.script("write 310 11\nwrite 311 22\nwrite 312 33\nwrite C090 3\n"
-                   "read 300\nread 301\nread 302\nread 303\n");
+    machine.script(
+        "write 310 11\nwrite 311 22\nwrite 312 33\nwrite C090 3\n"
+        "read 300\nread 301\nread 302\nread 303\n");
     RunResult result = machine.run({"FIXTURE_dma=init=6502"});
     EXPECT_EQ(result.status, 0);
     std::vector<std::string> log = machine.log();
@@ -419,11 +431,20 @@ TEST(Startup, IIeSlotZeroIsLinkedButNeverStepped) {
     machine.script("read C080\nwrite C080 0\n");
     RunResult result = machine.run({"FIXTURE_CONSOLE_CODES=10"});
     EXPECT_EQ(result.status, 0);
-    std::vector<std::string> expected = {
-        "zero init",     "cpu cpuinit", "cpu cpureset", "cpu cpusetrate 65",
-        "console ttyinit key 0A iie 1", "zero reset",  "cpu cpureset", "cpu cpurun",
-        "cpu read C080 -> 0", "console ttyloop 10", "zero config", "console ttyloop -1",
-        "console ttydeinit", "zero deinit"};
+    std::vector<std::string> expected = {"zero init",
+                                         "cpu cpuinit",
+                                         "cpu cpureset",
+                                         "cpu cpusetrate 65",
+                                         "console ttyinit key 0A iie 1",
+                                         "zero reset",
+                                         "cpu cpureset",
+                                         "cpu cpurun",
+                                         "cpu read C080 -> 0",
+                                         "console ttyloop 10",
+                                         "zero config",
+                                         "console ttyloop -1",
+                                         "console ttydeinit",
+                                         "zero deinit"};
     EXPECT_EQ(machine.log(), expected);
 }
 
@@ -447,8 +468,8 @@ TEST_P(SystemRom, ChoosesTheMachine) {
     if (c.size == -2) {
         ASSERT_EQ(mkfifo((machine.run_dir() / "rom.bin").c_str(), 0644), 0);
     }
-    machine.configure("[System]\nConsole=" + fixture("fixture_console") + "\nCPU=" +
-                      fixture("fixture_cpu") + "\n" + c.bios_line);
+    machine.configure("[System]\nConsole=" + fixture("fixture_console") +
+                      "\nCPU=" + fixture("fixture_cpu") + "\n" + c.bios_line);
     RunResult result = machine.run();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, c.expected_err);
@@ -468,13 +489,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "rom.bin: Wrong file size (16384 expected, 0 found)\nNo BIOS loaded\n", 0},
         RomCase{"Missing", -1, "BIOS=rom.bin\n",
                 "rom.bin: No such file or directory\nrom.bin: No such file or directory\n"
-                "No BIOS loaded\n", 0},
+                "No BIOS loaded\n",
+                0},
         RomCase{"DefaultName", -1, "",
                 "apple2p.rom: No such file or directory\napple2p.rom: No such file or directory\n"
-                "No BIOS loaded\n", 0},
+                "No BIOS loaded\n",
+                0},
         RomCase{"EmptyValueMeansDefault", -1, "BIOS=\n",
                 "apple2p.rom: No such file or directory\napple2p.rom: No such file or directory\n"
-                "No BIOS loaded\n", 0},
+                "No BIOS loaded\n",
+                0},
         RomCase{"Directory", -1, "BIOS=.\n",
                 ".: Is a directory\n.: Is a directory\nNo BIOS loaded\n", 0},
         RomCase{"Fifo", -2, "BIOS=rom.bin\n",
@@ -506,7 +530,8 @@ TEST(Startup, MessagesInterleaveWithTheBannerInOrder) {
         } else {
             int fds[2];
             ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-            Spawned spawned = spawn_program(TESSARY_PROGRAM, machine.run_dir(), env, fds[1], fds[1]);
+            Spawned spawned =
+                spawn_program(TESSARY_PROGRAM, machine.run_dir(), env, fds[1], fds[1]);
             close(fds[1]);
             char buffer[4096];
             for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
@@ -515,8 +540,9 @@ TEST(Startup, MessagesInterleaveWithTheBannerInOrder) {
             status = wait_for(spawned.pid);
         }
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(combined, kBannerText + "Could not open module /nonexistent/one.so\n"
-                                          "Could not link /nonexistent/one.so to slot 1\n" +
+        EXPECT_EQ(combined, kBannerText +
+                                "Could not open module /nonexistent/one.so\n"
+                                "Could not link /nonexistent/one.so to slot 1\n" +
                                 card_entry(2) + kCpuEntry + kConsoleEntry)
             << (into_file ? "file" : "pipe");
     }
@@ -532,14 +558,16 @@ TEST(Startup, FindsABareRomNameBesideTheModules) {
         fs::copy_file(TESSARY_PROGRAM, bin / "tessary");
         write_file(bin / "modules" / "own.rom", std::string(16384, '\x60'));
         if (local_copy) machine.write_file_in_run("own.rom", std::string(12288, '\x60'));
-        machine.configure("[System]\nConsole=" + fixture("fixture_console") + "\nCPU=" +
-                          fixture("fixture_cpu") + "\nBIOS=own.rom\n");
-        RunResult result = run_program((bin / "tessary").string(), machine.temp(), machine.run_dir(),
-                                       {"TESSARY_FIXTURE_LOG=" + machine.log_path().string()});
+        machine.configure("[System]\nConsole=" + fixture("fixture_console") +
+                          "\nCPU=" + fixture("fixture_cpu") + "\nBIOS=own.rom\n");
+        RunResult result =
+            run_program((bin / "tessary").string(), machine.temp(), machine.run_dir(),
+                        {"TESSARY_FIXTURE_LOG=" + machine.log_path().string()});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
         std::vector<std::string> log = machine.log();
-        std::string ttyinit = local_copy ? "console ttyinit key 0A iie 0" : "console ttyinit key 0A iie 1";
+        std::string ttyinit =
+            local_copy ? "console ttyinit key 0A iie 0" : "console ttyinit key 0A iie 1";
         EXPECT_NE(std::find(log.begin(), log.end(), ttyinit), log.end()) << local_copy;
     }
 }
@@ -590,16 +618,18 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "%s is cut short (1000 bytes, its headers need "},
         // e_machine at offset 18: an aarch64 module on this machine.
-        ModuleFileCase{"ForeignProcessor",
-                       [](const fs::path &module) { patched_card(module, 18, std::string("\xB7\x00", 2)); },
-                       "%s is built for another processor: 64-bit ARM (aarch64), but this machine is "},
+        ModuleFileCase{
+            "ForeignProcessor",
+            [](const fs::path &module) { patched_card(module, 18, std::string("\xB7\x00", 2)); },
+            "%s is built for another processor: 64-bit ARM (aarch64), but this machine is "},
         ModuleFileCase{"OtherWordSize",
                        [](const fs::path &module) { patched_card(module, 4, "\x01"); },
                        "%s is a 32-bit module; this program is built for another word size\n"},
         // e_type at offset 16: a relocatable object file, not a shared object.
-        ModuleFileCase{"NotASharedObject",
-                       [](const fs::path &module) { patched_card(module, 16, std::string("\x01\x00", 2)); },
-                       "%s is not a module: an ELF file, but not a shared object\n"},
+        ModuleFileCase{
+            "NotASharedObject",
+            [](const fs::path &module) { patched_card(module, 16, std::string("\x01\x00", 2)); },
+            "%s is not a module: an ELF file, but not a shared object\n"},
         ModuleFileCase{"Fifo", [](const fs::path &module) { mkfifo(module.c_str(), 0644); },
                        "%s is not a regular file\n"}),
     [](const testing::TestParamInfo<ModuleFileCase> &info) { return info.param.label; });
@@ -626,7 +656,8 @@ TEST(Startup, FindsModulesByBareName) {
         "[System]\nConsole=console\nCPU=cpu.so\nBIOS=rom.bin\n[SlotCards]\nSlot3=local\n");
     std::vector<std::string> env = {"TESSARY_FIXTURE_LOG=" + machine.log_path().string(),
                                     "LD_LIBRARY_PATH=" + decoys.string()};
-    RunResult result = run_program((bin / "tessary").string(), machine.temp(), machine.run_dir(), env);
+    RunResult result =
+        run_program((bin / "tessary").string(), machine.temp(), machine.run_dir(), env);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, kBannerText +

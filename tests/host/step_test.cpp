@@ -83,8 +83,10 @@ TEST_F(Step, PacingHoldsTheTargetRate) {
         EXPECT_NEAR(steps, frames * kScanlinesPerFrame, kScanlinesPerFrame) << c.what;
         // The clock is looked at once a frame, not once a step.
         EXPECT_LE(fake::clock.reads, frames + 1) << c.what;
-        if (c.cost < c.interval) EXPECT_GE(fake::clock.sleeps, frames - 2) << c.what;
-        else EXPECT_EQ(fake::clock.sleeps, 0) << c.what;
+        if (c.cost < c.interval)
+            EXPECT_GE(fake::clock.sleeps, frames - 2) << c.what;
+        else
+            EXPECT_EQ(fake::clock.sleeps, 0) << c.what;
     }
 }
 
@@ -164,7 +166,7 @@ TEST_F(Step, FastForwardAndTheDiskMotorEachSuspendPacing) {
     };
     for (const Case &c : cases) {
         fake::start_machine(false);
-        memwrite(0xC0E9, 0);  // the motor on...
+        memwrite(0xC0E9, 0);                // the motor on...
         if (!c.motor) memwrite(0xC0E8, 0);  // ...and off again, or left on
         fake::console.codes = c.codes;
         for (int i = 0; i < 3 * kScanlinesPerFrame; ++i) hostloop();
@@ -195,9 +197,10 @@ TEST_F(Step, ConsoleCommands) {
     EXPECT_EQ(hostloop(), HOSTLOOP_STOP);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     Calls calls = take_calls();
-    calls.erase(std::remove_if(calls.begin(), calls.end(),
-                               [](const std::string &c) { return c.find("loop") != std::string::npos; }),
-                calls.end());
+    calls.erase(
+        std::remove_if(calls.begin(), calls.end(),
+                       [](const std::string &c) { return c.find("loop") != std::string::npos; }),
+        calls.end());
     EXPECT_EQ(calls, (Calls{"slot2 config", "slot2 reset", "cpureset"}));
 }
 
@@ -239,9 +242,9 @@ TEST_F(Step, ResetClearsTheIIeSwitchesAndKeepsTheRest) {
     fake::install_card(6);
     fake::prepare();
     MachineState &m = host.machine;
-    std::uint8_t *cleared[] = {&m.altzp, &m.ramwrt,     &m.ramrd, &m.intcxrom, &m.hires,
-                               &m.page2, &m.mixed,      &m.text,  &m.altcharset, &m.col80,
-                               &m.dhires, &m.store80,   &m.an3,   &m.slotc3rom};
+    std::uint8_t *cleared[] = {&m.altzp,  &m.ramwrt,  &m.ramrd, &m.intcxrom,   &m.hires,
+                               &m.page2,  &m.mixed,   &m.text,  &m.altcharset, &m.col80,
+                               &m.dhires, &m.store80, &m.an3,   &m.slotc3rom};
     std::uint8_t *kept[] = {&m.ioudis, &m.open_apple, &m.solid_apple};
     for (std::uint8_t *field : cleared) *field = 0x80;
     for (std::uint8_t *field : kept) *field = 0x80;

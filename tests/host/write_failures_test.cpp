@@ -103,10 +103,10 @@ TEST_P(StandardOutputLost, IsReportedOnceAtTheEnd) {
     ASSERT_GE(full, 0);
     fs::path err_path = temp / "stderr.txt";
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Spawned spawned = spawn_program(TESSARY_PROGRAM, run,
-                                    {"TESSARY_FIXTURE_LOG=" + (temp / "calls.log").string(),
-                                     "FIXTURE_CONSOLE_CODES=0"},
-                                    full, err);
+    Spawned spawned = spawn_program(
+        TESSARY_PROGRAM, run,
+        {"TESSARY_FIXTURE_LOG=" + (temp / "calls.log").string(), "FIXTURE_CONSOLE_CODES=0"}, full,
+        err);
     close(full);
     close(err);
     ASSERT_GE(spawned.pid, 0);
@@ -118,6 +118,8 @@ TEST_P(StandardOutputLost, IsReportedOnceAtTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostWriteFailure, StandardOutputLost, testing::ValuesIn(kOutputCases),
-                         [](const testing::TestParamInfo<OutputCase> &info) { return info.param.label; });
+                         [](const testing::TestParamInfo<OutputCase> &info) {
+                             return info.param.label;
+                         });
 
 }  // namespace

@@ -70,19 +70,20 @@ TEST_F(ProfileTest, ReadsValuesByTheProfileRules) {
         const char *section, *key, *expected;
         std::size_t count;
     } cases[] = {
-        {"System", "Console", "quillon", 7},       // blanks around '=' dropped
-        {"system", "cpu", "cpu65c02", 8},          // names match without regard to case
-        {"SYSTEM", "BIOS", "", 0},                 // present but empty: empty, not the default
-        {"System", "Missing", "DEF", 3},           // missing key: the default
-        {"Nowhere", "Console", "DEF", 3},          // missing section: the default
+        {"System", "Console", "quillon", 7},  // blanks around '=' dropped
+        {"system", "cpu", "cpu65c02", 8},     // names match without regard to case
+        {"SYSTEM", "BIOS", "", 0},            // present but empty: empty, not the default
+        {"System", "Missing", "DEF", 3},      // missing key: the default
+        {"Nowhere", "Console", "DEF", 3},     // missing section: the default
         {"SlotCards", "Slot6", "spindle", 7},
         {"SlotCards", "Quoted", "with blanks ", 12},  // one pair of quotes removed
-        {"SlotCards", "Console", "DEF", 3},        // keys belong to their own section
+        {"SlotCards", "Console", "DEF", 3},           // keys belong to their own section
         {"Other", "unknown", "kept", 4},
     };
     for (const Case &c : cases) {
         std::size_t count = 99;
-        EXPECT_EQ(get(c.section, c.key, "DEF", 256, &count), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(get(c.section, c.key, "DEF", 256, &count), c.expected)
+            << c.section << "/" << c.key;
         EXPECT_EQ(count, c.count) << c.section << "/" << c.key;
     }
 }
@@ -153,7 +154,8 @@ TEST_F(ProfileTest, FileCutOffAfterACarriageReturnGetsItsLineFeed) {
         const char *file, *section, *key, *value, *written;
     };
     const Case cases[] = {
-        {"[System]\r\nCPU=x\r", "System", "Console", "quillon", "[System]\r\nCPU=x\r\nConsole=quillon\r\n"},
+        {"[System]\r\nCPU=x\r", "System", "Console", "quillon",
+         "[System]\r\nCPU=x\r\nConsole=quillon\r\n"},
         {"[System]\nCPU=x\r", "New", "k", "v", "[System]\nCPU=x\r\n\n[New]\nk=v\n"},
         {"[System]\r", "System", "CPU", "y", "[System]\r\nCPU=y\n"},
     };

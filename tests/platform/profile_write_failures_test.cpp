@@ -75,7 +75,8 @@ TEST_P(ProfileWriteFailure, KeepsTheOldFileWhole) {
     if (child == 0) {
         GetParam().limit(dir_);
         int before = open_descriptors();
-        bool written = profile_write_string("System", "CPU", std::string(200, 'y').c_str(), path_.c_str());
+        bool written =
+            profile_write_string("System", "CPU", std::string(200, 'y').c_str(), path_.c_str());
         int error = errno;
         if (written) _exit(1);
         if (error != GetParam().error) _exit(2);
@@ -85,18 +86,22 @@ TEST_P(ProfileWriteFailure, KeepsTheOldFileWhole) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as written, 2: another errno, 3: a descriptor left open";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: reported as written, 2: another errno, 3: a descriptor left open";
 
     std::ifstream in(path_, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
     EXPECT_EQ(content.str(), kOld);
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    for (const auto &entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"tessary.ini"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Profile, ProfileWriteFailure, testing::ValuesIn(kFailures),
-                         [](const testing::TestParamInfo<FailureCase> &info) { return info.param.label; });
+                         [](const testing::TestParamInfo<FailureCase> &info) {
+                             return info.param.label;
+                         });
 
 }  // namespace

@@ -31,4 +31,4 @@ TEST(Cp437, CharactersOutsideTheCodePageAndControlSymbolsAreNotTyped) {
     EXPECT_EQ(unicode_to_cp437(U'\t'), -1);
 }
 
-} // namespace
+}  // namespace

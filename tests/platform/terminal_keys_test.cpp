@@ -20,13 +20,12 @@ struct Sequence {
 std::vector<TerminalKey> decode(const std::string &bytes, bool expire = false) {
     TerminalKeyDecoder decoder;
     terminal_keys_reset(decoder);
-    terminal_keys_feed(decoder, reinterpret_cast<const uint8_t *>(bytes.data()), static_cast<int>(bytes.size()));
-    if (expire)
-        terminal_keys_expire(decoder);
+    terminal_keys_feed(decoder, reinterpret_cast<const uint8_t *>(bytes.data()),
+                       static_cast<int>(bytes.size()));
+    if (expire) terminal_keys_expire(decoder);
     std::vector<TerminalKey> keys;
     TerminalKey key;
-    while (terminal_keys_next(decoder, key))
-        keys.push_back(key);
+    while (terminal_keys_next(decoder, key)) keys.push_back(key);
     return keys;
 }
 
@@ -46,7 +45,10 @@ TEST(TerminalKeys, OneSequenceIsOneKey) {
         {"Ctrl+H", "\x08", 0x08, kVkBack, 0},
         {"pound sign, UTF-8", "\xc2\xa3", 0x9C, kVkNone, 0},
         {"full block typed", "\xe2\x96\x88", 0xDB, kVkNone, 0},
-        {"Alt+a", "\x1b" "a", 'a', kVkNone, kAlt},
+        {"Alt+a",
+         "\x1b"
+         "a",
+         'a', kVkNone, kAlt},
         {"Alt+Backspace", "\x1b\x7f", 0x08, kVkBack, kAlt},
         {"Ctrl+Alt+a", "\x1b\x01", 0x01, kVkNone, kAlt | kCtrl},
         {"Alt+Return is no Ctrl", "\x1b\r", 0x0D, kVkReturn, kAlt},
@@ -103,8 +105,7 @@ TEST(TerminalKeys, SequencesThatAreNoKeyGiveNothing) {
         {"character outside code page 437", "\xe2\x82\xac"},
         {"bad lead byte", "\xff"},
     };
-    for (const auto &[name, bytes] : table)
-        EXPECT_TRUE(decode(bytes).empty()) << name;
+    for (const auto &[name, bytes] : table) EXPECT_TRUE(decode(bytes).empty()) << name;
 }
 
 TEST(TerminalKeys, KeysInOneReadComeInOrder) {
@@ -122,13 +123,15 @@ TEST(TerminalKeys, ASequenceSplitAcrossReadsWaitsForItsRest) {
     TerminalKeyDecoder decoder;
     terminal_keys_reset(decoder);
     const std::string first = "x\x1b[24;", second = "5~";
-    terminal_keys_feed(decoder, reinterpret_cast<const uint8_t *>(first.data()), static_cast<int>(first.size()));
+    terminal_keys_feed(decoder, reinterpret_cast<const uint8_t *>(first.data()),
+                       static_cast<int>(first.size()));
     TerminalKey key;
     ASSERT_TRUE(terminal_keys_next(decoder, key));
     EXPECT_EQ(key.character, 'x');
     EXPECT_FALSE(terminal_keys_next(decoder, key));
     EXPECT_TRUE(terminal_keys_incomplete(decoder));
-    terminal_keys_feed(decoder, reinterpret_cast<const uint8_t *>(second.data()), static_cast<int>(second.size()));
+    terminal_keys_feed(decoder, reinterpret_cast<const uint8_t *>(second.data()),
+                       static_cast<int>(second.size()));
     ASSERT_TRUE(terminal_keys_next(decoder, key));
     EXPECT_EQ(key.virtual_key, kVkF12);
     EXPECT_EQ(key.modifiers, kCtrl);
@@ -158,11 +161,11 @@ TEST(TerminalKeys, AFloodOfBytesLosesNoKeyOnceTheQueueIsTaken) {
     TerminalKeyDecoder decoder;
     terminal_keys_reset(decoder);
     const std::string bytes(200, 'k');
-    terminal_keys_feed(decoder, reinterpret_cast<const uint8_t *>(bytes.data()), static_cast<int>(bytes.size()));
+    terminal_keys_feed(decoder, reinterpret_cast<const uint8_t *>(bytes.data()),
+                       static_cast<int>(bytes.size()));
     int taken = 0;
     TerminalKey key;
-    while (terminal_keys_next(decoder, key))
-        ++taken;
+    while (terminal_keys_next(decoder, key)) ++taken;
     EXPECT_EQ(taken, 200);
 }
 
@@ -172,4 +175,4 @@ TEST(TerminalKeys, AnOverlongSequenceIsDroppedAndDecodingGoesOn) {
     EXPECT_EQ(keys.back().character, 'z');
 }
 
-} // namespace
+}  // namespace

@@ -30,8 +30,8 @@ const Model kModels[] = {
 
 constexpr uint16_t kCalls = 0x0800, kShapes = 0x0C00, kScript = 0x1000;  // scripts stay below $2000
 constexpr uint16_t kHgr2 = 0xF3D8, kHgr = 0xF3E2, kHclr = 0xF3F2, kBkgnd = 0xF3F6, kHposn = 0xF411,
-                   kHplot = 0xF457, kHlin = 0xF53A, kDraw = 0xF601, kXdraw = 0xF65D, kSethcol = 0xF6EC,
-                   kBltu = 0xD393, kBltu2 = 0xD39A, kText = 0xF399, kGr = 0xF390;
+                   kHplot = 0xF457, kHlin = 0xF53A, kDraw = 0xF601, kXdraw = 0xF65D,
+                   kSethcol = 0xF6EC, kBltu = 0xD393, kBltu2 = 0xD39A, kText = 0xF399, kGr = 0xF390;
 constexpr uint8_t kScale = 0xE7, kCollisions = 0xEA;
 
 // One step of a drawing: what the test calls, and what the model does.
@@ -44,7 +44,7 @@ struct Step {
 // Shapes at $0C00 + 32 * n. Any bytes make a shape; these cover bytes with
 // one, two and three vectors, moves without dots, and every direction.
 const std::vector<std::vector<uint8_t>> kShapeBytes = {
-    {0x2D, 0x36, 0x3F, 0x24, 0x2C, 0x2D, 0x15, 0x00},   // a small closed figure
+    {0x2D, 0x36, 0x3F, 0x24, 0x2C, 0x2D, 0x15, 0x00},  // a small closed figure
     {0x12, 0x3F, 0x20, 0x64, 0x2D, 0x15, 0x36, 0x1E, 0x07, 0x40, 0xC4, 0x05, 0x00},
     {0x04, 0x05, 0x06, 0x07, 0x6C, 0xAD, 0xF6, 0x3F, 0x00},
 };
@@ -52,14 +52,17 @@ const std::vector<std::vector<uint8_t>> kShapeBytes = {
 class BasicEntry : public ::testing::TestWithParam<Model> {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(GetParam().cpu)) GTEST_SKIP() << GetParam().cpu << " not built";
+        if (!std::filesystem::exists(GetParam().cpu))
+            GTEST_SKIP() << GetParam().cpu << " not built";
         machine = std::make_unique<FlatMachine>(GetParam().cpu, GetParam().rom);
         ASSERT_EQ(machine->error(), "");
         machine->poke(kCalls, std::vector<uint8_t>(std::begin(rom_calls), std::end(rom_calls)));
-        for (size_t n = 0; n < kShapeBytes.size(); ++n) machine->poke(uint16_t(kShapes + 32 * n), kShapeBytes[n]);
+        for (size_t n = 0; n < kShapeBytes.size(); ++n)
+            machine->poke(uint16_t(kShapes + 32 * n), kShapeBytes[n]);
     }
     void call(uint16_t address, int a = 0, int x = 0, int y = 0) {
-        script.insert(script.end(), {uint8_t(address), uint8_t(address >> 8), uint8_t(a), uint8_t(x), uint8_t(y)});
+        script.insert(script.end(), {uint8_t(address), uint8_t(address >> 8), uint8_t(a),
+                                     uint8_t(x), uint8_t(y)});
     }
     void store(uint8_t zero_page, int value) { call(zero_page, value); }
     bool run() {
@@ -76,15 +79,44 @@ protected:
     void draw(const std::vector<Step> &steps, HiresModel &model, uint16_t &page) {
         for (const Step &s : steps) {
             switch (s.op) {
-            case Op::Hgr: call(kHgr); page = 0x2000; model.clear(); break;
-            case Op::Hgr2: call(kHgr2); page = 0x4000; model.clear(); break;
-            case Op::Clear: call(kHclr); model.clear(); break;
-            case Op::Background: call(kBkgnd); model.background(); break;
-            case Op::Colour: call(kSethcol, 0, s.a); model.set_colour(s.a); break;
-            case Op::Move: call(kHposn, s.b, s.a & 0xFF, s.a >> 8); model.move_to(s.a, s.b); break;
-            case Op::Plot: call(kHplot, s.b, s.a & 0xFF, s.a >> 8); model.plot(s.a, s.b); break;
-            case Op::Line: call(kHlin, s.a & 0xFF, s.a >> 8, s.b); model.line_to(s.a, s.b); break;
-            case Op::Scale: store(kScale, s.a); scale = s.a; break;
+            case Op::Hgr:
+                call(kHgr);
+                page = 0x2000;
+                model.clear();
+                break;
+            case Op::Hgr2:
+                call(kHgr2);
+                page = 0x4000;
+                model.clear();
+                break;
+            case Op::Clear:
+                call(kHclr);
+                model.clear();
+                break;
+            case Op::Background:
+                call(kBkgnd);
+                model.background();
+                break;
+            case Op::Colour:
+                call(kSethcol, 0, s.a);
+                model.set_colour(s.a);
+                break;
+            case Op::Move:
+                call(kHposn, s.b, s.a & 0xFF, s.a >> 8);
+                model.move_to(s.a, s.b);
+                break;
+            case Op::Plot:
+                call(kHplot, s.b, s.a & 0xFF, s.a >> 8);
+                model.plot(s.a, s.b);
+                break;
+            case Op::Line:
+                call(kHlin, s.a & 0xFF, s.a >> 8, s.b);
+                model.line_to(s.a, s.b);
+                break;
+            case Op::Scale:
+                store(kScale, s.a);
+                scale = s.a;
+                break;
             case Op::Draw:
             case Op::Xdraw: {
                 const uint16_t shape = uint16_t(kShapes + 32 * s.a);
@@ -112,18 +144,27 @@ struct Picture {
 std::vector<Picture> pictures() {
     std::vector<Picture> list;
     Picture fan{"LinesInEveryDirection", {{Op::Hgr}, {Op::Colour, 3}}};
-    const int ends[][2] = {{279, 95}, {279, 0}, {200, 0}, {139, 0}, {80, 0}, {0, 0}, {0, 60},
-                           {0, 95}, {0, 191}, {60, 191}, {139, 191}, {180, 191}, {279, 191},
-                           {279, 150}, {140, 96}, {139, 95}};
+    const int ends[][2] = {{279, 95},  {279, 0},   {200, 0},  {139, 0},  {80, 0},    {0, 0},
+                           {0, 60},    {0, 95},    {0, 191},  {60, 191}, {139, 191}, {180, 191},
+                           {279, 191}, {279, 150}, {140, 96}, {139, 95}};
     for (const auto &e : ends) {
         fan.steps.push_back({Op::Move, 139, 95});
         fan.steps.push_back({Op::Line, e[0], e[1]});
     }
     list.push_back(fan);
     list.push_back({"ChainedLinesInColours",
-                    {{Op::Hgr}, {Op::Colour, 1}, {Op::Plot, 10, 10}, {Op::Line, 270, 30},
-                     {Op::Colour, 2}, {Op::Line, 20, 180}, {Op::Colour, 5}, {Op::Line, 10, 10},
-                     {Op::Colour, 6}, {Op::Line, 200, 100}, {Op::Colour, 7}, {Op::Line, 201, 190}}});
+                    {{Op::Hgr},
+                     {Op::Colour, 1},
+                     {Op::Plot, 10, 10},
+                     {Op::Line, 270, 30},
+                     {Op::Colour, 2},
+                     {Op::Line, 20, 180},
+                     {Op::Colour, 5},
+                     {Op::Line, 10, 10},
+                     {Op::Colour, 6},
+                     {Op::Line, 200, 100},
+                     {Op::Colour, 7},
+                     {Op::Line, 201, 190}}});
     Picture dots{"DotsOfEveryColourInEveryColumnPhase", {{Op::Hgr}}};
     for (int colour = 0; colour < 8; ++colour)
         for (int x = 0; x < 14; ++x) {
@@ -135,17 +176,43 @@ std::vector<Picture> pictures() {
         }
     list.push_back(dots);
     list.push_back({"PaletteChangesTheByte",
-                    {{Op::Hgr}, {Op::Colour, 1}, {Op::Move, 70, 50}, {Op::Line, 90, 50},
-                     {Op::Colour, 6}, {Op::Plot, 77, 50}, {Op::Colour, 4}, {Op::Plot, 85, 50}}});
+                    {{Op::Hgr},
+                     {Op::Colour, 1},
+                     {Op::Move, 70, 50},
+                     {Op::Line, 90, 50},
+                     {Op::Colour, 6},
+                     {Op::Plot, 77, 50},
+                     {Op::Colour, 4},
+                     {Op::Plot, 85, 50}}});
     list.push_back({"BackgroundInTheLastDotsColour",
-                    {{Op::Hgr}, {Op::Colour, 2}, {Op::Plot, 3, 3}, {Op::Background}, {Op::Colour, 5},
-                     {Op::Plot, 9, 3}, {Op::Background}, {Op::Colour, 3}, {Op::Line, 100, 100}}});
+                    {{Op::Hgr},
+                     {Op::Colour, 2},
+                     {Op::Plot, 3, 3},
+                     {Op::Background},
+                     {Op::Colour, 5},
+                     {Op::Plot, 9, 3},
+                     {Op::Background},
+                     {Op::Colour, 3},
+                     {Op::Line, 100, 100}}});
     list.push_back({"SecondPageAndClear",
-                    {{Op::Hgr2}, {Op::Colour, 3}, {Op::Plot, 0, 0}, {Op::Line, 279, 191}, {Op::Clear},
-                     {Op::Colour, 5}, {Op::Move, 279, 0}, {Op::Line, 0, 191}}});
+                    {{Op::Hgr2},
+                     {Op::Colour, 3},
+                     {Op::Plot, 0, 0},
+                     {Op::Line, 279, 191},
+                     {Op::Clear},
+                     {Op::Colour, 5},
+                     {Op::Move, 279, 0},
+                     {Op::Line, 0, 191}}});
     list.push_back({"OffTheScreenIsLeftOut",
-                    {{Op::Hgr}, {Op::Colour, 3}, {Op::Move, 250, 10}, {Op::Line, 300, 40}, {Op::Line, 260, 250},
-                     {Op::Move, 5, 185}, {Op::Scale, 6}, {Op::Draw, 1, 0}, {Op::Move, 275, 2},
+                    {{Op::Hgr},
+                     {Op::Colour, 3},
+                     {Op::Move, 250, 10},
+                     {Op::Line, 300, 40},
+                     {Op::Line, 260, 250},
+                     {Op::Move, 5, 185},
+                     {Op::Scale, 6},
+                     {Op::Draw, 1, 0},
+                     {Op::Move, 275, 2},
                      {Op::Draw, 2, 32}}});
     Picture shapes{"ShapesTurnedAndScaled", {{Op::Hgr}, {Op::Colour, 3}}};
     const int rotations[] = {0, 16, 32, 48, 7, 9, 60};
@@ -163,9 +230,17 @@ std::vector<Picture> pictures() {
     shapes.steps.push_back({Op::Draw, 0, 0});
     list.push_back(shapes);
     list.push_back({"XdrawInvertsAndTwiceRestores",
-                    {{Op::Hgr}, {Op::Colour, 3}, {Op::Move, 50, 50}, {Op::Line, 150, 60}, {Op::Scale, 4},
-                     {Op::Move, 60, 40}, {Op::Xdraw, 1, 0}, {Op::Move, 100, 70}, {Op::Xdraw, 0, 16},
-                     {Op::Move, 100, 70}, {Op::Xdraw, 0, 16}}});
+                    {{Op::Hgr},
+                     {Op::Colour, 3},
+                     {Op::Move, 50, 50},
+                     {Op::Line, 150, 60},
+                     {Op::Scale, 4},
+                     {Op::Move, 60, 40},
+                     {Op::Xdraw, 1, 0},
+                     {Op::Move, 100, 70},
+                     {Op::Xdraw, 0, 16},
+                     {Op::Move, 100, 70},
+                     {Op::Xdraw, 0, 16}}});
     return list;
 }
 
@@ -185,8 +260,13 @@ TEST_P(BasicEntry, HiresPicturesMatchTheModel) {
 TEST_P(BasicEntry, ShapesCountTheDotsTheyFindLit) {
     HiresModel model;
     uint16_t page = 0x2000;
-    draw({{Op::Hgr}, {Op::Colour, 3}, {Op::Move, 40, 40}, {Op::Line, 40, 90}, {Op::Scale, 5},
-          {Op::Move, 30, 60}, {Op::Draw, 1, 16}},
+    draw({{Op::Hgr},
+          {Op::Colour, 3},
+          {Op::Move, 40, 40},
+          {Op::Line, 40, 90},
+          {Op::Scale, 5},
+          {Op::Move, 30, 60},
+          {Op::Draw, 1, 16}},
          model, page);
     ASSERT_TRUE(run());
     ASSERT_GT(model.collisions(), 0);
@@ -200,8 +280,8 @@ TEST_P(BasicEntry, HposnLeavesTheCursorInTheZeroPage) {
     struct Case {
         int x, y, page;
     };
-    const Case cases[] = {{0, 0, 0x20}, {6, 1, 0x20}, {7, 8, 0x20}, {139, 63, 0x20}, {140, 64, 0x40},
-                          {255, 100, 0x20}, {256, 127, 0x40}, {279, 191, 0x20}};
+    const Case cases[] = {{0, 0, 0x20},    {6, 1, 0x20},     {7, 8, 0x20},     {139, 63, 0x20},
+                          {140, 64, 0x40}, {255, 100, 0x20}, {256, 127, 0x40}, {279, 191, 0x20}};
     for (const Case &c : cases) {
         store(0xE6, c.page);
         call(kHposn, c.y, c.x & 0xFF, c.x >> 8);
@@ -240,7 +320,8 @@ TEST_P(BasicEntry, ModeEntriesSetTheDisplay) {
         machine->io_touched.clear();
         call(c.entry);
         ASSERT_TRUE(run());
-        for (uint16_t s : c.switches) EXPECT_TRUE(machine->io_touched.count(s)) << c.name << " " << std::hex << s;
+        for (uint16_t s : c.switches)
+            EXPECT_TRUE(machine->io_touched.count(s)) << c.name << " " << std::hex << s;
     }
 }
 
@@ -260,7 +341,8 @@ TEST_P(BasicEntry, BlockMovesUpwards) {
         SCOPED_TRACE(c.name);
         for (int i = 0x2E00; i < 0x3A00; ++i) machine->memory[i] = uint8_t(i * 7 + (i >> 8));
         std::vector<uint8_t> expected(machine->memory + 0x2E00, machine->memory + 0x3A00);
-        for (int i = 0; i < c.length; ++i) expected[c.to + i - 0x2E00] = machine->memory[c.from + i];
+        for (int i = 0; i < c.length; ++i)
+            expected[c.to + i - 0x2E00] = machine->memory[c.from + i];
         const uint16_t end = uint16_t(c.from + c.length), dest_end = uint16_t(c.to + c.length);
         store(0x9B, c.from & 0xFF);
         store(0x9C, c.from >> 8);
@@ -292,7 +374,8 @@ TEST_P(BasicEntry, BltuChecksRoomFirst) {
     EXPECT_EQ(machine->memory[0x3017], 0xAF);
 
     // No room: nothing moves, and the monitor says why.
-    for (uint16_t entry : {0xFE84, 0xFB2F, 0xFE93, 0xFE89, 0xFC58})  // SETNORM, INIT, SETVID, SETKBD, HOME
+    for (uint16_t entry :
+         {0xFE84, 0xFB2F, 0xFE93, 0xFE89, 0xFC58})  // SETNORM, INIT, SETVID, SETKBD, HOME
         call(entry);
     machine->memory[0x3020] = 0x55;
     store(0x96, 0x21);
@@ -301,7 +384,8 @@ TEST_P(BasicEntry, BltuChecksRoomFirst) {
     store(0x95, 0x96);
     call(kBltu, 0x00, 0, 0x96);
     ASSERT_TRUE(run());
-    EXPECT_NE(machine->screen_text().find("MEMORY FULL"), std::string::npos) << machine->screen_text();
+    EXPECT_NE(machine->screen_text().find("MEMORY FULL"), std::string::npos)
+        << machine->screen_text();
     EXPECT_EQ(machine->memory[0x95FF], 0x00);
 }
 
@@ -321,5 +405,5 @@ TEST_P(BasicEntry, CallsIntoMissingBasicNameTheAddress) {
 INSTANTIATE_TEST_SUITE_P(Rom, BasicEntry, ::testing::ValuesIn(kModels),
                          [](const auto &info) { return std::string(info.param.name); });
 
-} // namespace
-} // namespace rom_test
+}  // namespace
+}  // namespace rom_test

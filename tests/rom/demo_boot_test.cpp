@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 const fs::path kBuild = TESSARY_BUILD_DIR;
 const fs::path kModules = kBuild / "modules";
 const fs::path kDemo = kBuild / "demo";
-constexpr auto kPatience = 90s;  // a generous bound for a slow (sanitized) build
+constexpr auto kPatience = 90s;        // a generous bound for a slow (sanitized) build
 constexpr long kCounterOffset = 4096;  // track 1 sector 0 of the disk, block 8 of the hdv
 
 std::string read_file(const fs::path &path) {
@@ -43,7 +43,8 @@ int counter_on(const fs::path &image) {
     const std::string signature = "TESSARY COUNTER";
     for (size_t i = 0; i < signature.size(); ++i)
         if (static_cast<uint8_t>(bytes[kCounterOffset + i]) != (signature[i] | 0x80)) return -1;
-    return static_cast<uint8_t>(bytes[kCounterOffset + 16]) | static_cast<uint8_t>(bytes[kCounterOffset + 17]) << 8;
+    return static_cast<uint8_t>(bytes[kCounterOffset + 16]) |
+           static_cast<uint8_t>(bytes[kCounterOffset + 17]) << 8;
 }
 
 struct RunDir {
@@ -63,10 +64,12 @@ struct RunDir {
         const bool disk = fs::path(image).extension() == ".dsk";
         fs::copy_file(kDemo / image, path / image);
         std::ofstream ini(path / "tessary.ini");
-        ini << "[System]\nConsole=" << console << "\nCPU=" << cpu << "\nBIOS=" << (kModules / rom).string()
-            << "\n\n[SlotCards]\nSlot1=ribbon\n"
-            << (disk ? "Slot6=spindle\n" : "Slot7=cistern\n") << "\n[twindrive]\nDrive1=" << (disk ? image : "")
-            << "\n\n[cistern]\nDrive1=" << (disk ? "" : image) << "\n\n[ribbon]\nLptFile=printer.txt\nLineFeeds=On\n";
+        ini << "[System]\nConsole=" << console << "\nCPU=" << cpu
+            << "\nBIOS=" << (kModules / rom).string() << "\n\n[SlotCards]\nSlot1=ribbon\n"
+            << (disk ? "Slot6=spindle\n" : "Slot7=cistern\n")
+            << "\n[twindrive]\nDrive1=" << (disk ? image : "")
+            << "\n\n[cistern]\nDrive1=" << (disk ? "" : image)
+            << "\n\n[ribbon]\nLptFile=printer.txt\nLineFeeds=On\n";
     }
 };
 
@@ -88,7 +91,8 @@ public:
     }
     ~Terminal() { tmux("kill-server"); }
     void start() {
-        const std::string command = "cd '" + dir_.string() + "' && '" + (kBuild / "tessary").string() +
+        const std::string command = "cd '" + dir_.string() + "' && '" +
+                                    (kBuild / "tessary").string() +
                                     "' 2>stderr.txt; echo $? > finished";
         tmux("new-session -d -x 80 -y 25 \"" + command + "\"");
     }
@@ -120,7 +124,8 @@ public:
                 std::this_thread::sleep_for(200ms);
                 continue;
             }
-            if (!eventually([&] { return lower(screen()).find(typed) != std::string::npos; })) return false;
+            if (!eventually([&] { return lower(screen()).find(typed) != std::string::npos; }))
+                return false;
         }
         key("Enter");
         return true;
@@ -134,7 +139,8 @@ public:
         return text;
     }
     bool finished() {
-        return eventually([&] { return fs::exists(dir_ / "finished") && !read_file(dir_ / "finished").empty(); });
+        return eventually(
+            [&] { return fs::exists(dir_ / "finished") && !read_file(dir_ / "finished").empty(); });
     }
     int exit_status() { return std::atoi(read_file(dir_ / "finished").c_str()); }
 
@@ -168,17 +174,20 @@ TEST_P(DemoOnTerminal, MenuPrinterCounterAndReset) {
         Terminal terminal(run.path);
         terminal.start();
         const bool started = eventually([&] {
-            return terminal.screen().find("THIS DISK HAS BEEN STARTED 1 TIME.") != std::string::npos ||
+            return terminal.screen().find("THIS DISK HAS BEEN STARTED 1 TIME.") !=
+                       std::string::npos ||
                    fs::exists(run.path / "finished");
         });
         const std::string errors = read_file(run.path / "stderr.txt");
-        ASSERT_TRUE(started && terminal.screen().find("THIS DISK HAS BEEN STARTED 1 TIME.") != std::string::npos)
+        ASSERT_TRUE(started && terminal.screen().find("THIS DISK HAS BEEN STARTED 1 TIME.") !=
+                                   std::string::npos)
             << terminal.screen() << errors;
         EXPECT_NE(terminal.screen().find(c.started_from), std::string::npos);
         EXPECT_NE(terminal.screen().find("4  PRINT A PAGE ON THE PRINTER"), std::string::npos);
 
         terminal.type("4");
-        ASSERT_TRUE(terminal.shows("DONE: THE PAGE IS IN THE PRINTER'S FILE.")) << terminal.screen();
+        ASSERT_TRUE(terminal.shows("DONE: THE PAGE IS IN THE PRINTER'S FILE."))
+            << terminal.screen();
         terminal.type(" ");
         ASSERT_TRUE(terminal.shows("CHOOSE:")) << terminal.screen();
 
@@ -189,7 +198,8 @@ TEST_P(DemoOnTerminal, MenuPrinterCounterAndReset) {
 
         if (c.iie) {
             terminal.type("5");
-            ASSERT_TRUE(terminal.shows("80 COLUMNS: EVEN COLUMNS LIVE IN AUXILIARY MEMORY, ODD ONES IN MAIN MEMORY."))
+            ASSERT_TRUE(terminal.shows(
+                "80 COLUMNS: EVEN COLUMNS LIVE IN AUXILIARY MEMORY, ODD ONES IN MAIN MEMORY."))
                 << terminal.screen();
             terminal.type(" ");
             ASSERT_TRUE(terminal.shows("CHOOSE:")) << terminal.screen();
@@ -200,9 +210,11 @@ TEST_P(DemoOnTerminal, MenuPrinterCounterAndReset) {
         terminal.type("7");
         ASSERT_TRUE(terminal.shows("DRAWN BY THE ROM: HPLOT, HLIN AND DRAW")) << terminal.screen();
         if (c.iie) {
-            ASSERT_TRUE(terminal.shows("A KEY COPIES IT TO AUXILIARY MEMORY.")) << terminal.screen();
+            ASSERT_TRUE(terminal.shows("A KEY COPIES IT TO AUXILIARY MEMORY."))
+                << terminal.screen();
             terminal.type(" ");
-            ASSERT_TRUE(terminal.shows("THE PICTURE IS IN AUXILIARY MEMORY NOW.")) << terminal.screen();
+            ASSERT_TRUE(terminal.shows("THE PICTURE IS IN AUXILIARY MEMORY NOW."))
+                << terminal.screen();
             terminal.type(" ");
             ASSERT_TRUE(terminal.shows("BACK FROM AUXILIARY MEMORY.")) << terminal.screen();
         }
@@ -214,7 +226,8 @@ TEST_P(DemoOnTerminal, MenuPrinterCounterAndReset) {
         terminal.key("C-F12");
         ASSERT_TRUE(eventually([&] {
             const std::string s = terminal.screen();
-            return s.find("\n*") != std::string::npos && s.find("2  LOW-RESOLUTION COLOURS") != std::string::npos;
+            return s.find("\n*") != std::string::npos &&
+                   s.find("2  LOW-RESOLUTION COLOURS") != std::string::npos;
         })) << terminal.screen();
         ASSERT_TRUE(terminal.type_line("300:A9 C1 20 ED FD 60")) << terminal.screen();
         ASSERT_TRUE(terminal.type_line("300L")) << terminal.screen();
@@ -248,8 +261,10 @@ TEST_P(DemoOnTerminal, MenuPrinterCounterAndReset) {
 }
 
 const TerminalCase kTerminalCases[] = {
-    {"IIeDisk", "tessary-iie.rom", "cpu65c02", "tessary-demo.dsk", "STARTED FROM\nTHE DISK II IN SLOT 6", true, "6P"},
-    {"IIPlusDisk", "tessary-iiplus.rom", "cpu6502", "tessary-demo.dsk", "STARTED FROM\nTHE DISK II IN SLOT 6", false, "6P"},
+    {"IIeDisk", "tessary-iie.rom", "cpu65c02", "tessary-demo.dsk",
+     "STARTED FROM\nTHE DISK II IN SLOT 6", true, "6P"},
+    {"IIPlusDisk", "tessary-iiplus.rom", "cpu6502", "tessary-demo.dsk",
+     "STARTED FROM\nTHE DISK II IN SLOT 6", false, "6P"},
     {"IIPlusBlocks", "tessary-iiplus.rom", "cpu6502", "tessary-demo.hdv",
      "STARTED FROM\nTHE MASS STORAGE CARD IN SLOT 7", false, "7P"},
 };
@@ -294,7 +309,8 @@ TEST_P(DemoInWindow, CountsEveryStart) {
         kill(host, SIGTERM);
         int status = 0;
         waitpid(host, &status, 0);
-        ASSERT_TRUE(counted) << "start " << start << ": counter " << counter_on(run.path / c.image) << "\n"
+        ASSERT_TRUE(counted) << "start " << start << ": counter " << counter_on(run.path / c.image)
+                             << "\n"
                              << read_file(run.path / "stderr.txt");
     }
 }
@@ -306,4 +322,4 @@ const WindowCase kWindowCases[] = {
 INSTANTIATE_TEST_SUITE_P(Images, DemoInWindow, ::testing::ValuesIn(kWindowCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

@@ -61,11 +61,12 @@ TEST_P(DemoImageWrite, FailsWithOneLineAndNoHalfImage) {
         dup2(errors, STDERR_FILENO);
         if (c.size_limit > 0) {
             std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {static_cast<rlim_t>(c.size_limit), static_cast<rlim_t>(c.size_limit)};
+            struct rlimit limit = {static_cast<rlim_t>(c.size_limit),
+                                   static_cast<rlim_t>(c.size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        execl(MAKE_DEMO_IMAGE, MAKE_DEMO_IMAGE, c.kind, (dir_ + "/program.bin").c_str(), output.c_str(),
-              static_cast<char *>(nullptr));
+        execl(MAKE_DEMO_IMAGE, MAKE_DEMO_IMAGE, c.kind, (dir_ + "/program.bin").c_str(),
+              output.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -87,6 +88,8 @@ TEST_P(DemoImageWrite, FailsWithOneLineAndNoHalfImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rom, DemoImageWrite, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ImageCase> &info) { return info.param.label; });
+                         [](const testing::TestParamInfo<ImageCase> &info) {
+                             return info.param.label;
+                         });
 
 }  // namespace

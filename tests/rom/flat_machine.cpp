@@ -16,7 +16,7 @@ bool bind(void *library, const std::string &prefix, const char *name, F &out) {
     out = reinterpret_cast<F>(dlsym(library, (prefix + "_" + name).c_str()));
     return out != nullptr;
 }
-} // namespace
+}  // namespace
 
 char screen_char(uint8_t byte) {
     uint8_t c = byte & 0x7F;
@@ -47,8 +47,9 @@ FlatMachine::FlatMachine(const std::string &cpu_module, const std::string &rom_f
     bool ok = bind(library_, p, "cpuinit", fn_.init) && bind(library_, p, "cpureset", fn_.reset) &&
               bind(library_, p, "cpurun", fn_.run) && bind(library_, p, "cpugeta", fn_.geta) &&
               bind(library_, p, "cpugetx", fn_.getx) && bind(library_, p, "cpugety", fn_.gety) &&
-              bind(library_, p, "cpugetpc", fn_.getpc) && bind(library_, p, "cpusetpc", fn_.setpc) &&
-              bind(library_, p, "cpusets", fn_.sets) && bind(library_, p, "cpusetrate", fn_.setrate) &&
+              bind(library_, p, "cpugetpc", fn_.getpc) &&
+              bind(library_, p, "cpusetpc", fn_.setpc) && bind(library_, p, "cpusets", fn_.sets) &&
+              bind(library_, p, "cpusetrate", fn_.setrate) &&
               bind(library_, p, "cpugetcycles", fn_.getcycles);
     if (!ok) error_ = cpu_module + ": a CPU operation is missing";
 }
@@ -96,11 +97,16 @@ void FlatMachine::write(uint16_t address, uint8_t value) {
         io_touched.insert(address);
         io_written.insert(address);
     }
-    if (address == kCapturePort) captured.push_back(value);
-    else if (address == kStopPort) stop_ = true;
-    else if (address == 0xC010) latch_ &= 0x7F;
-    else if (address == 0xC030) ++speaker_clicks;
-    else if (address < 0xC000) memory[address] = value;
+    if (address == kCapturePort)
+        captured.push_back(value);
+    else if (address == kStopPort)
+        stop_ = true;
+    else if (address == 0xC010)
+        latch_ &= 0x7F;
+    else if (address == 0xC030)
+        ++speaker_clicks;
+    else if (address < 0xC000)
+        memory[address] = value;
 }
 
 int FlatMachine::step() {
@@ -159,4 +165,4 @@ std::string FlatMachine::screen_text() const {
     return text;
 }
 
-} // namespace rom_test
+}  // namespace rom_test

@@ -31,11 +31,11 @@ public:
     const std::string &error() const { return error_; }
 
     uint8_t memory[65536] = {};
-    std::vector<uint8_t> captured;     // bytes stored at the capture port
-    std::deque<uint8_t> keys;          // keys still to type (bit 7 is added)
+    std::vector<uint8_t> captured;  // bytes stored at the capture port
+    std::deque<uint8_t> keys;       // keys still to type (bit 7 is added)
     unsigned speaker_clicks = 0;
-    std::set<uint16_t> io_touched;     // every $C000-$C0FF address read or written
-    std::set<uint16_t> io_written;     // ... and those written
+    std::set<uint16_t> io_touched;  // every $C000-$C0FF address read or written
+    std::set<uint16_t> io_written;  // ... and those written
 
     // Puts bytes into RAM.
     void poke(uint16_t address, std::initializer_list<uint8_t> bytes);
@@ -56,7 +56,7 @@ public:
 
     // Row 0-23 of text page 1 as plain ASCII (inverse letters as letters).
     std::string screen_row(int row) const;
-    std::string screen_text() const;   // all 24 rows, one per line
+    std::string screen_text() const;  // all 24 rows, one per line
 
     uint8_t a() const { return static_cast<uint8_t>(fn_.geta()); }
     uint8_t x() const { return static_cast<uint8_t>(fn_.getx()); }
@@ -73,8 +73,8 @@ private:
 
     struct Functions {
         cpu_init_fn init = nullptr;
-        cpu_void_fn reset = nullptr, run = nullptr, geta = nullptr, getx = nullptr,
-                    gety = nullptr, getpc = nullptr;
+        cpu_void_fn reset = nullptr, run = nullptr, geta = nullptr, getx = nullptr, gety = nullptr,
+                    getpc = nullptr;
         cpu_set_fn setpc = nullptr, sets = nullptr, setrate = nullptr;
         cpu_cycles_fn getcycles = nullptr;
     } fn_;
@@ -96,4 +96,4 @@ private:
 // Screen text of a byte as the machine would show it.
 char screen_char(uint8_t byte);
 
-} // namespace rom_test
+}  // namespace rom_test

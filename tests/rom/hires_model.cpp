@@ -124,9 +124,10 @@ std::string HiresModel::first_difference(const uint8_t *other) const {
             const uint8_t bit = static_cast<uint8_t>(1 << (x % 7));
             const bool palette_differs = x % 7 == 0 && ((page[at] ^ other[at]) & 0x80);
             if (((page[at] ^ other[at]) & bit) || palette_differs)
-                return std::to_string(x) + "," + std::to_string(y) + (palette_differs ? " (palette)" : "");
+                return std::to_string(x) + "," + std::to_string(y) +
+                       (palette_differs ? " (palette)" : "");
         }
     return "";
 }
 
-} // namespace rom_test
+}  // namespace rom_test

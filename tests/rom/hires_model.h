@@ -28,11 +28,14 @@ public:
     static uint8_t colour_number(int n);
 
     void set_colour(int n) { colour_ = colour_number(n); }
-    void clear() { last_ = 0; background(); }
-    void background();                      // the page in the last dot's colour
-    void move_to(int x, int y);             // the cursor, no dot
-    void plot(int x, int y);                // move there and draw a dot
-    void line_to(int x, int y);             // a line from the cursor, both ends drawn
+    void clear() {
+        last_ = 0;
+        background();
+    }
+    void background();           // the page in the last dot's colour
+    void move_to(int x, int y);  // the cursor, no dot
+    void plot(int x, int y);     // move there and draw a dot
+    void line_to(int x, int y);  // a line from the cursor, both ends drawn
     // A shape from its bytes: rotation 0-63 (to the nearest quarter turn),
     // scale 1-255 (0 = 256); `invert` flips the dots instead of colouring.
     void draw(const std::vector<uint8_t> &shape, int rotation, int scale, bool invert);
@@ -44,13 +47,13 @@ public:
 private:
     bool visible() const { return x_ < 280 && y_ < 192; }
     void dot();
-    void step(int direction);               // 0 up, 1 right, 2 down, 3 left
+    void step(int direction);  // 0 up, 1 right, 2 down, 3 left
 
     uint8_t colour_ = 0;
-    uint8_t last_ = 0;                      // the colour as the last dot took it
-    unsigned x_ = 0, y_ = 0;                // the cursor, wrapping as 16 and 8 bits
+    uint8_t last_ = 0;        // the colour as the last dot took it
+    unsigned x_ = 0, y_ = 0;  // the cursor, wrapping as 16 and 8 bits
     bool invert_ = false;
     int collisions_ = 0;
 };
 
-} // namespace rom_test
+}  // namespace rom_test

@@ -20,14 +20,17 @@ struct Model {
 void PrintTo(const Model &model, std::ostream *out) { *out << model.name; }
 
 const Model kModels[] = {
-    {"IIPlus", TESSARY_MODULE_DIR "/cpu6502.so", TESSARY_MODULE_DIR "/tessary-iiplus.rom", "TESSARY II PLUS"},
-    {"IIe", TESSARY_MODULE_DIR "/cpu65c02.so", TESSARY_MODULE_DIR "/tessary-iie.rom", "TESSARY IIE"},
+    {"IIPlus", TESSARY_MODULE_DIR "/cpu6502.so", TESSARY_MODULE_DIR "/tessary-iiplus.rom",
+     "TESSARY II PLUS"},
+    {"IIe", TESSARY_MODULE_DIR "/cpu65c02.so", TESSARY_MODULE_DIR "/tessary-iie.rom",
+     "TESSARY IIE"},
 };
 
 class Monitor : public ::testing::TestWithParam<Model> {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(GetParam().cpu)) GTEST_SKIP() << GetParam().cpu << " not built";
+        if (!std::filesystem::exists(GetParam().cpu))
+            GTEST_SKIP() << GetParam().cpu << " not built";
         machine = std::make_unique<FlatMachine>(GetParam().cpu, GetParam().rom);
         ASSERT_EQ(machine->error(), "");
     }
@@ -44,7 +47,8 @@ protected:
 
 TEST_P(Monitor, PowerUpShowsTheBannerAndThePrompt) {
     ASSERT_TRUE(machine->reset_and_run());
-    EXPECT_EQ(machine->screen_row(0).substr(0, std::string(GetParam().banner).size()), GetParam().banner);
+    EXPECT_EQ(machine->screen_row(0).substr(0, std::string(GetParam().banner).size()),
+              GetParam().banner);
     EXPECT_TRUE(screen_has_row("*")) << machine->screen_text();
     const uint8_t *m = machine->memory;
     EXPECT_EQ(m[0x36] | m[0x37] << 8, 0xFDF0) << "output hook on COUT1";
@@ -75,7 +79,8 @@ TEST_P(Monitor, ResetSetsTheSwitches) {
     // A II Plus may have a language or firmware card in slot 0; the reset
     // must not switch it.
     if (!iie) {
-        for (uint16_t a = 0xC080; a <= 0xC08F; ++a) EXPECT_EQ(touched.count(a), 0u) << std::hex << a;
+        for (uint16_t a = 0xC080; a <= 0xC08F; ++a)
+            EXPECT_EQ(touched.count(a), 0u) << std::hex << a;
     }
 }
 
@@ -100,18 +105,25 @@ TEST_P(Monitor, Commands) {
     const CommandCase cases[] = {
         {"store and show a range", "300:A9 C1 20 ED FD 60\n300.305\n", {"0300- A9 C1 20 ED FD 60"}},
         {"show one byte, lower case", "300:a9\n300\n", {"0300- A9"}},
-        {"return shows the rest of the line", "300:1 2 3 4 5 6 7 8 9\n300\n\n",
+        {"return shows the rest of the line",
+         "300:1 2 3 4 5 6 7 8 9\n300\n\n",
          {"0300- 01", "0301- 02 03 04 05 06 07 08"}},
         {"go, and RTS comes back", "300:A9 C1 20 ED FD 60\n300G\n", {"A ", "*"}},
-        {"list", "300:A9 C1 20 ED FD 60\n300L\n",
+        {"list",
+         "300:A9 C1 20 ED FD 60\n300L\n",
          {"0300-  A9 C1     LDA #$C1", "0302-  20 ED FD  JSR $FDED", "0305-  60        RTS"}},
-        {"list shows branch targets", "310:D0 FE 90 03\n310L\n",
+        {"list shows branch targets",
+         "310:D0 FE 90 03\n310L\n",
          {"0310-  D0 FE     BNE $0310", "0312-  90 03     BCC $0317"}},
-        {"list shows addressing modes", "320:B1 3C 6C 36 00 96 10 BD 00 C0 A1 42 0A\n320L\n",
-         {"0320-  B1 3C     LDA ($3C),Y", "0322-  6C 36 00  JMP ($0036)", "0325-  96 10     STX $10,Y",
-          "0327-  BD 00 C0  LDA $C000,X", "032A-  A1 42     LDA ($42,X)", "032C-  0A        ASL"}},
+        {"list shows addressing modes",
+         "320:B1 3C 6C 36 00 96 10 BD 00 C0 A1 42 0A\n320L\n",
+         {"0320-  B1 3C     LDA ($3C),Y", "0322-  6C 36 00  JMP ($0036)",
+          "0325-  96 10     STX $10,Y", "0327-  BD 00 C0  LDA $C000,X",
+          "032A-  A1 42     LDA ($42,X)", "032C-  0A        ASL"}},
         {"move", "300:11 22 33\n310<300.302M\n310.312\n", {"0310- 11 22 33"}},
-        {"verify lists differences", "300:11 22 33\n310:11 99 33\n310<300.302V\n", {"0301-22 (99)"}},
+        {"verify lists differences",
+         "300:11 22 33\n310:11 99 33\n310<300.302V\n",
+         {"0301-22 (99)"}},
         {"an unknown command", "Q\n", {"ERR"}},
         {"registers", "\x05\n", {"A="}},
         {"BRK stops in the monitor", "300:00\n300G\n", {"0300-A="}},
@@ -120,8 +132,9 @@ TEST_P(Monitor, Commands) {
         machine = std::make_unique<FlatMachine>(GetParam().cpu, GetParam().rom);
         type(c.keys);
         ASSERT_TRUE(machine->reset_and_run()) << c.name;
-        for (const auto &row : c.rows) EXPECT_TRUE(screen_has_row(row)) << c.name << ": no row " << row << "\n"
-                                                                       << machine->screen_text();
+        for (const auto &row : c.rows)
+            EXPECT_TRUE(screen_has_row(row)) << c.name << ": no row " << row << "\n"
+                                             << machine->screen_text();
     }
 }
 
@@ -150,8 +163,8 @@ protected:
     // `id7` at $Cs07; entered, it leaves its slot in $07 and stops.
     void card(int slot, uint8_t id5, uint8_t id7 = 0x3C) {
         machine->poke(static_cast<uint16_t>(0xC000 + slot * 0x100),
-                      {0xA2, 0x20, 0xA0, 0x00, 0xA2, id5, 0xA2, id7, 0xA9, static_cast<uint8_t>(slot), 0x85, 0x07,
-                       0x8D, 0xF1, 0xC0});
+                      {0xA2, 0x20, 0xA0, 0x00, 0xA2, id5, 0xA2, id7, 0xA9,
+                       static_cast<uint8_t>(slot), 0x85, 0x07, 0x8D, 0xF1, 0xC0});
     }
     std::unique_ptr<FlatMachine> machine;
 };
@@ -179,5 +192,5 @@ TEST_F(BootScan, SlotCommandStartsACard) {
     EXPECT_EQ(machine->memory[0x07], 4);
 }
 
-} // namespace
-} // namespace rom_test
+}  // namespace
+}  // namespace rom_test

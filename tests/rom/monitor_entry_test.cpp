@@ -35,7 +35,8 @@ constexpr uint16_t kArg = 0x06, kResult = 0x07, kPrompt = 0x33;
 class MonitorEntry : public ::testing::TestWithParam<Model> {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(GetParam().cpu)) GTEST_SKIP() << GetParam().cpu << " not built";
+        if (!std::filesystem::exists(GetParam().cpu))
+            GTEST_SKIP() << GetParam().cpu << " not built";
         machine = std::make_unique<FlatMachine>(GetParam().cpu, GetParam().rom);
         ASSERT_EQ(machine->error(), "");
         machine->poke(kProbes, std::vector<uint8_t>(std::begin(rom_probes), std::end(rom_probes)));
@@ -77,8 +78,8 @@ TEST_P(MonitorEntry, PrbytePrintsTwoHexDigits) {
 struct LineCase {
     const char *name;
     std::string keys;
-    std::string line;   // what GETLN leaves in $0200, without the return
-    std::string echo;   // what went out through the hook after the prompt
+    std::string line;  // what GETLN leaves in $0200, without the return
+    std::string echo;  // what went out through the hook after the prompt
 };
 
 TEST_P(MonitorEntry, GetlnEditsTheLine) {
@@ -95,7 +96,8 @@ TEST_P(MonitorEntry, GetlnEditsTheLine) {
         for (char k : c.keys) machine->keys.push_back(static_cast<uint8_t>(k));
         ASSERT_TRUE(machine->run_from(kLineInput)) << c.name;
         std::string line;
-        for (size_t i = 0; i < c.line.size(); ++i) line += static_cast<char>(machine->memory[0x200 + i] & 0x7F);
+        for (size_t i = 0; i < c.line.size(); ++i)
+            line += static_cast<char>(machine->memory[0x200 + i] & 0x7F);
         EXPECT_EQ(line, c.line) << c.name;
         EXPECT_EQ(machine->memory[0x200 + c.line.size()], 0x8D) << c.name;
         EXPECT_EQ(machine->memory[kResult], c.line.size()) << c.name << ": X is the length";
@@ -157,9 +159,11 @@ TEST_P(MonitorEntry, TheWindowScrolls) {
 TEST_P(MonitorEntry, LowResolutionBlocks) {
     ASSERT_TRUE(machine->run_from(kLowRes));
     EXPECT_EQ(machine->memory[0x400 + 0x100 + 3], 0x09) << "row 4 is the upper block of text row 2";
-    for (int x = 2; x <= 5; ++x) EXPECT_EQ(machine->memory[0x680 + x] & 0x0F, 0x06) << "row 10, column " << x;
+    for (int x = 2; x <= 5; ++x)
+        EXPECT_EQ(machine->memory[0x680 + x] & 0x0F, 0x06) << "row 10, column " << x;
     EXPECT_EQ(machine->memory[0x680 + 6], 0x00) << "HLINE stops at H2";
-    EXPECT_EQ(machine->memory[0x680 + 20] & 0xF0, 0x60) << "row 11 is the lower block of text row 5";
+    EXPECT_EQ(machine->memory[0x680 + 20] & 0xF0, 0x60)
+        << "row 11 is the lower block of text row 5";
     EXPECT_EQ(machine->memory[0x700 + 20], 0x66) << "rows 12 and 13";
     EXPECT_EQ(machine->memory[kResult], 9) << "SCRN";
 }
@@ -167,8 +171,8 @@ TEST_P(MonitorEntry, LowResolutionBlocks) {
 INSTANTIATE_TEST_SUITE_P(Models, MonitorEntry, ::testing::ValuesIn(kModels),
                          [](const auto &info) { return std::string(info.param.name); });
 
-} // namespace
-} // namespace rom_test
+}  // namespace
+}  // namespace rom_test
 
 namespace rom_test {
 namespace {
@@ -211,12 +215,14 @@ TEST(RomImage, VectorsPointIntoTheRom) {
         std::ifstream in(std::string(TESSARY_MODULE_DIR) + "/" + name, std::ios::binary);
         std::vector<uint8_t> rom(std::istreambuf_iterator<char>(in), {});
         ASSERT_FALSE(rom.empty());
-        auto word = [&](uint16_t a) { return rom[rom.size() - 0x10000 + a] | rom[rom.size() - 0x10000 + a + 1] << 8; };
+        auto word = [&](uint16_t a) {
+            return rom[rom.size() - 0x10000 + a] | rom[rom.size() - 0x10000 + a + 1] << 8;
+        };
         EXPECT_EQ(word(0xFFFA), 0x03FB) << name << ": NMI through page 3";
         EXPECT_GE(word(0xFFFC), 0xD000) << name << ": reset";
         EXPECT_GE(word(0xFFFE), 0xD000) << name << ": IRQ and BRK";
     }
 }
 
-} // namespace
-} // namespace rom_test
+}  // namespace
+}  // namespace rom_test

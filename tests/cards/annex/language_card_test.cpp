@@ -37,9 +37,7 @@ struct PlusBus {
 
 class LanguageCardTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(lcard_init(), 0);
-    }
+    void SetUp() override { ASSERT_EQ(lcard_init(), 0); }
     PlusBus bus;
 };
 
@@ -53,13 +51,16 @@ TEST_F(LanguageCardTest, StartsReadingRomWriteProtected) {
 
 // Every switch address, read and write alike, sets all three flags at once.
 TEST_F(LanguageCardTest, SwitchTableByLowFourBits) {
-    struct Case { int low; bool bank2, reads_ram, writes_ram; };
+    struct Case {
+        int low;
+        bool bank2, reads_ram, writes_ram;
+    };
     const Case cases[] = {
-        {0x0, true, true, false},  {0x1, true, false, true},  {0x2, true, false, false},
-        {0x3, true, true, true},   {0x4, true, true, false},  {0x5, true, false, true},
-        {0x6, true, false, false}, {0x7, true, true, true},   {0x8, false, true, false},
+        {0x0, true, true, false},  {0x1, true, false, true},   {0x2, true, false, false},
+        {0x3, true, true, true},   {0x4, true, true, false},   {0x5, true, false, true},
+        {0x6, true, false, false}, {0x7, true, true, true},    {0x8, false, true, false},
         {0x9, false, false, true}, {0xA, false, false, false}, {0xB, false, true, true},
-        {0xC, false, true, false}, {0xD, false, false, true}, {0xE, false, false, false},
+        {0xC, false, true, false}, {0xD, false, false, true},  {0xE, false, false, false},
         {0xF, false, true, true},
     };
     // Distinct markers in bank 2, bank 1 and the common 8K.
@@ -72,8 +73,10 @@ TEST_F(LanguageCardTest, SwitchTableByLowFourBits) {
         for (const Case &c : cases) {
             SCOPED_TRACE("offset " + std::to_string(c.low) + (by_write ? " write" : " read"));
             lcard_reset();
-            if (by_write) lcard_write16(0xC080 + c.low, 0x00);
-            else EXPECT_EQ(lcard_read16(0xC080 + c.low), -1);
+            if (by_write)
+                lcard_write16(0xC080 + c.low, 0x00);
+            else
+                EXPECT_EQ(lcard_read16(0xC080 + c.low), -1);
             int expected_d = c.reads_ram ? (c.bank2 ? 0xB2 : 0xB1) : bus.rom_at(0xD010);
             EXPECT_EQ(bus.read(0xD010), expected_d);
             EXPECT_EQ(bus.read(0xE010), c.reads_ram ? 0xEE : bus.rom_at(0xE010));

@@ -2,8 +2,8 @@
 // a temp dir, and its dialog driven through the shared fake dialog.
 #include "firmware_card.h"
 
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -26,7 +26,8 @@ constexpr int kIo = 0xC0C0;  // slot 4
 // Byte i of a test ROM: distinct from its neighbours and from zero.
 std::vector<uint8_t> test_rom(uint8_t seed, std::size_t size = 12288) {
     std::vector<uint8_t> rom(size);
-    for (std::size_t i = 0; i < size; ++i) rom[i] = static_cast<uint8_t>(seed + i * 3 + (i >> 8) + 1);
+    for (std::size_t i = 0; i < size; ++i)
+        rom[i] = static_cast<uint8_t>(seed + i * 3 + (i >> 8) + 1);
     return rom;
 }
 
@@ -93,9 +94,8 @@ TEST_F(FirmwareCardTest, MonitorAreaAutoOnAndOff) {
         bool monitor_when_in;
     };
     const Case cases[] = {
-        {"Auto", false, true}, {"auto", false, true},  {"bogus", false, true},
-        {"On", true, true},    {"ON", true, true},     {"Off", false, false},
-        {"off", false, false},
+        {"Auto", false, true}, {"auto", false, true}, {"bogus", false, true}, {"On", true, true},
+        {"ON", true, true},    {"Off", false, false}, {"off", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.setting);
@@ -118,8 +118,10 @@ TEST_F(FirmwareCardTest, ResetSwitchesOutUnlessToldNotTo) {
         const char *lines;
         bool stays_in;
     };
-    const Case cases[] = {{"", false}, {"DisengageOnReset=on\n", false},
-                          {"DisengageOnReset=Off\n", true}, {"DisengageOnReset=no\n", true}};
+    const Case cases[] = {{"", false},
+                          {"DisengageOnReset=on\n", false},
+                          {"DisengageOnReset=Off\n", true},
+                          {"DisengageOnReset=no\n", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines);
         ASSERT_EQ(start(c.lines), 0);
@@ -158,7 +160,7 @@ TEST_F(FirmwareCardTest, UnusableRomFilesStopTheCardWithTheReason) {
         {"folder.rom", "is a directory"},
         {"pipe.rom", "is not a regular file"},
         {"/dev/zero", "is not a regular file"},  // endless bytes, no size
-        {"", "No such file or directory"},  // present but empty
+        {"", "No such file or directory"},       // present but empty
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +256,7 @@ TEST_F(FirmwareDialogTest, OkTakesTheNewRomAndSettings) {
     EXPECT_EQ(firmware_config(), bedrock::kDialogOk);
     EXPECT_TRUE(fake.messages.empty());
     EXPECT_EQ(firmware_override_rd(0xD000), rom_byte(other, 0xD000));  // still switched in
-    firmware_reset();                                                 // no longer switched out
+    firmware_reset();                                                  // no longer switched out
     EXPECT_EQ(firmware_override_rd(0xD000), rom_byte(other, 0xD000));
     firmware_write16(kIo + 1, 0);
     EXPECT_EQ(firmware_override_rd(0xFFFC), rom_byte(other, 0xFFFC));  // monitor On
@@ -279,8 +281,7 @@ TEST_F(FirmwareDialogTest, RefusedFilesKeepTheDialogOpenButSwitchesCount) {
          "The file 'missing.rom' could not be opened:\n\nNo such file or directory ($0002)"},
         {"folder.rom", "The file 'folder.rom' could not be opened:\n\nis a directory ($0015)"},
         {"pipe.rom", "The file 'pipe.rom' could not be opened:\n\nis not a regular file ($0016)"},
-        {"/dev/zero",
-         "The file '/dev/zero' could not be opened:\n\nis not a regular file ($0016)"},
+        {"/dev/zero", "The file '/dev/zero' could not be opened:\n\nis not a regular file ($0016)"},
         {"short.rom", "The size of the file 'short.rom' does not match the ROM capacity."},
         {too_long, "The file name is longer than 259 characters."},
     };

@@ -12,11 +12,14 @@ using CardTest = ChorusTest;
 // Register values go in through the write state and come back through the
 // read state, each with only the bits the chip keeps.
 TEST_F(CardTest, ChipRegistersReadBackThroughTheBus) {
-    struct Case { int reg, written, read; };
+    struct Case {
+        int reg, written, read;
+    };
     const Case cases[] = {
-        {0, 0xA5, 0xA5}, {1, 0xFF, 0x0F}, {5, 0xF3, 0x03}, {6, 0xFF, 0x1F}, {7, 0x09, 0x09},
-        {8, 0xFF, 0x1F}, {10, 0x35, 0x15}, {11, 0x5A, 0x5A}, {12, 0xC3, 0xC3}, {13, 0xFF, 0x0F},
-        {14, 0x12, 0xFF},  // I/O port A is an input while mixer bit 6 is clear: nothing drives it
+        {0, 0xA5, 0xA5},  {1, 0xFF, 0x0F},  {5, 0xF3, 0x03},  {6, 0xFF, 0x1F},
+        {7, 0x09, 0x09},  {8, 0xFF, 0x1F},  {10, 0x35, 0x15}, {11, 0x5A, 0x5A},
+        {12, 0xC3, 0xC3}, {13, 0xFF, 0x0F}, {14, 0x12, 0xFF},  // I/O port A is an input while mixer
+                                                               // bit 6 is clear: nothing drives it
     };
     for (int chip = 0; chip < 2; ++chip) {
         for (const Case &c : cases) {
@@ -53,8 +56,8 @@ TEST_F(CardTest, ControlLinesResetDeselectAndIdle) {
     EXPECT_EQ(chip_read(0, 0), 0x55);
     EXPECT_EQ(chip_read(0, 0x10), 0xFF);
 
-    chip_write(0, 3, 0x01);    // leaves register 3 latched
-    write(ora, 0x0C);          // data changes while the bus is inactive
+    chip_write(0, 3, 0x01);  // leaves register 3 latched
+    write(ora, 0x0C);        // data changes while the bus is inactive
     write(orb, 0x04);
     EXPECT_EQ(chip_read(0, 3), 0x01);
 }
@@ -116,7 +119,12 @@ TEST_F(CardTest, MachineResetSilencesBothChips) {
 }
 
 TEST_F(CardTest, VolumeSettingScalesTheOutputAndIsWrittenBack) {
-    struct Case { const char *lines; int percent; const char *written; bool warns; };
+    struct Case {
+        const char *lines;
+        int percent;
+        const char *written;
+        bool warns;
+    };
     const Case cases[] = {
         {"", 100, "Volume=100", false},
         {"Volume=\n", 100, "Volume=100", false},
@@ -218,7 +226,11 @@ TEST_F(StateTest, DamagedOrForeignStateIsRefusedAndChangesNothing) {
     std::vector<uint8_t> good = save();
     run(777, kStep, true);
     std::vector<uint8_t> before = save();
-    struct Case { const char *what; size_t size; int index, value; };
+    struct Case {
+        const char *what;
+        size_t size;
+        int index, value;
+    };
     const Case cases[] = {
         {"one byte short", good.size() - 1, -1, 0},
         {"one byte long", good.size() + 1, -1, 0},

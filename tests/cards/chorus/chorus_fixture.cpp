@@ -94,8 +94,9 @@ int ChorusTest::chip_read(int chip, int reg) {
 }
 
 int ChorusTest::level_at(int side, uint32_t cycle) const {
-    auto after = std::upper_bound(host.sound.begin(), host.sound.end(), cycle,
-                                  [](uint32_t c, const SoundEvent &event) { return c < event.cycle; });
+    auto after =
+        std::upper_bound(host.sound.begin(), host.sound.end(), cycle,
+                         [](uint32_t c, const SoundEvent &event) { return c < event.cycle; });
     if (after == host.sound.begin()) return 0;
     --after;
     return side == 0 ? after->left : after->right;

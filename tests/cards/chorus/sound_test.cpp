@@ -8,8 +8,14 @@
 namespace chorus_test {
 namespace {
 
-enum ChipReg { kMixer = 7, kAmplitudeA = 8, kNoise = 6, kEnvelopeFine = 11, kEnvelopeCoarse = 12,
-               kShape = 13 };
+enum ChipReg {
+    kMixer = 7,
+    kAmplitudeA = 8,
+    kNoise = 6,
+    kEnvelopeFine = 11,
+    kEnvelopeCoarse = 12,
+    kShape = 13
+};
 constexpr int kAllOff = 0x3F;  // mixer: every tone and noise shut out
 
 class SoundTest : public ChorusTest {
@@ -28,11 +34,12 @@ protected:
 };
 
 TEST_F(SoundTest, ToneOnEachVoiceHasTheChipsFrequency) {
-    struct Case { int chip, channel, period, plays_as; };
+    struct Case {
+        int chip, channel, period, plays_as;
+    };
     const Case cases[] = {
-        {0, 0, 0x0FE, 0x0FE}, {0, 1, 0x1C3, 0x1C3}, {0, 2, 0x050, 0x050},
-        {1, 0, 0xFFF, 0xFFF}, {1, 1, 0x001, 0x001}, {1, 2, 0x2A0, 0x2A0},
-        {0, 1, 0x000, 0x001},  // period 0 plays as 1
+        {0, 0, 0x0FE, 0x0FE}, {0, 1, 0x1C3, 0x1C3}, {0, 2, 0x050, 0x050}, {1, 0, 0xFFF, 0xFFF},
+        {1, 1, 0x001, 0x001}, {1, 2, 0x2A0, 0x2A0}, {0, 1, 0x000, 0x001},  // period 0 plays as 1
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("chip " + std::to_string(c.chip) + " channel " + std::to_string(c.channel) +
@@ -157,7 +164,8 @@ TEST_F(SoundTest, EnvelopeShapesRiseFallAndHold) {
         run(3 * 16 * step + step);
         for (int ramp = 0; ramp < 3; ++ramp) {
             std::vector<int> levels;
-            for (int i = 0; i < 16; ++i) levels.push_back(level_at(0, from + (16 * ramp + i) * step + step / 2));
+            for (int i = 0; i < 16; ++i)
+                levels.push_back(level_at(0, from + (16 * ramp + i) * step + step / 2));
             char kind = shapes[shape][ramp];
             SCOPED_TRACE(std::string("ramp ") + std::to_string(ramp) + " " + kind);
             if (kind == '0' || kind == '1') {
@@ -175,7 +183,10 @@ TEST_F(SoundTest, EnvelopeShapesRiseFallAndHold) {
 // With its generators shut out or its amplitude at 0, a channel sends no
 // changes at all: the sink hears silence (a steady level).
 TEST_F(SoundTest, MixerOffOrAmplitudeZeroIsSilent) {
-    struct Case { const char *what; int mixer, amplitude; };
+    struct Case {
+        const char *what;
+        int mixer, amplitude;
+    };
     const Case cases[] = {
         {"tone and noise shut out", kAllOff, 15},
         {"tone on, amplitude 0", kAllOff & ~0x01, 0},

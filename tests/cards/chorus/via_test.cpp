@@ -5,8 +5,21 @@
 namespace chorus_test {
 namespace {
 
-enum Reg { ORB = 0, ORA = 1, DDRB = 2, DDRA = 3, T1CL = 4, T1CH = 5, T1LL = 6, T1LH = 7,
-           T2CL = 8, T2CH = 9, ACR = 11, IFR = 13, IER = 14 };
+enum Reg {
+    ORB = 0,
+    ORA = 1,
+    DDRB = 2,
+    DDRA = 3,
+    T1CL = 4,
+    T1CH = 5,
+    T1LL = 6,
+    T1LH = 7,
+    T2CL = 8,
+    T2CH = 9,
+    ACR = 11,
+    IFR = 13,
+    IER = 14
+};
 
 class ViaTest : public ChorusTest {
 protected:
@@ -33,7 +46,10 @@ protected:
 // after the write that started it. Stepped every cycle the raise falls on
 // the expiry itself; stepped as the host does, within one step after it.
 TEST_F(ViaTest, FreeRunningT1InterruptsEveryNPlusTwoCycles) {
-    struct Case { int n; uint32_t step; };
+    struct Case {
+        int n;
+        uint32_t step;
+    };
     const Case cases[] = {{0x0004, 1}, {0x0100, 1}, {0x1234, 1}, {0x0100, kStep}, {0x4E20, kStep}};
     for (const Case &c : cases) {
         SCOPED_TRACE("N=" + std::to_string(c.n) + " step=" + std::to_string(c.step));
@@ -55,7 +71,10 @@ TEST_F(ViaTest, FreeRunningT1InterruptsEveryNPlusTwoCycles) {
 }
 
 TEST_F(ViaTest, OneShotTimersInterruptOnceAfterNPlusOneCycles) {
-    struct Case { const char *timer; int n; };
+    struct Case {
+        const char *timer;
+        int n;
+    };
     const Case cases[] = {{"T1", 0x0010}, {"T1", 0x0300}, {"T2", 0x0010}, {"T2", 0x0300}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.timer) + " N=" + std::to_string(c.n));
@@ -63,8 +82,10 @@ TEST_F(ViaTest, OneShotTimersInterruptOnceAfterNPlusOneCycles) {
         bool t1 = c.timer[1] == '1';
         write(reg(0, IER), t1 ? 0xC0 : 0xA0);
         uint32_t started = host.clock;
-        if (t1) start_t1(0, c.n);
-        else start_t2(0, c.n);
+        if (t1)
+            start_t1(0, c.n);
+        else
+            start_t2(0, c.n);
         run(5 * (c.n + 2), 1);
         ASSERT_EQ(raises(), std::vector<uint32_t>{started + c.n + 1});
         // Acknowledged, it stays quiet though the counter goes on.
@@ -85,8 +106,10 @@ TEST_F(ViaTest, CountersCountDownOncePerCycle) {
     uint32_t t2_started = host.clock;
     write(reg(1, T2CH), 0x20);
     host.clock += 0x35;
-    EXPECT_EQ(read(reg(1, T1CL)) | (read(reg(1, T1CH)) << 8), 0x1234 - int(host.clock - t1_started));
-    EXPECT_EQ(read(reg(1, T2CL)) | (read(reg(1, T2CH)) << 8), 0x2000 - int(host.clock - t2_started));
+    EXPECT_EQ(read(reg(1, T1CL)) | (read(reg(1, T1CH)) << 8),
+              0x1234 - int(host.clock - t1_started));
+    EXPECT_EQ(read(reg(1, T2CL)) | (read(reg(1, T2CH)) << 8),
+              0x2000 - int(host.clock - t2_started));
     EXPECT_EQ(read(reg(1, T1LL)), 0x34);
     EXPECT_EQ(read(reg(1, T1LH)), 0x12);
 }
@@ -94,7 +117,10 @@ TEST_F(ViaTest, CountersCountDownOncePerCycle) {
 // The card catches up lazily: a long stretch without calls must leave a
 // fast free-running T1 just where a card called every cycle has it.
 TEST_F(ViaTest, LongGapLeavesFreeRunningT1WhereSteppingDoes) {
-    struct Case { int n; uint32_t gap; };
+    struct Case {
+        int n;
+        uint32_t gap;
+    };
     const Case cases[] = {{0, 1000}, {3, 1001}, {0x41, 65537}, {0x1000, 300000}};
     for (const Case &c : cases) {
         SCOPED_TRACE("N=" + std::to_string(c.n) + " gap=" + std::to_string(c.gap));
@@ -146,8 +172,10 @@ TEST_F(ViaTest, FlagAndEnableProtocol) {
         EXPECT_TRUE(host.irq_line);
         read(reg(0, T1CH));
         EXPECT_EQ(read(ifr), 0xC0);
-        if (clearing == T1CL) read(reg(0, clearing));
-        else write(reg(0, clearing), 0);
+        if (clearing == T1CL)
+            read(reg(0, clearing));
+        else
+            write(reg(0, clearing), 0);
         EXPECT_EQ(read(ifr) & 0x40, 0);
         EXPECT_FALSE(host.irq_line);
     }
@@ -177,7 +205,8 @@ TEST_F(ViaTest, MachineResetClearsRegistersAndReleasesIrq) {
     ASSERT_TRUE(host.irq_line);
     chorus_reset();
     EXPECT_FALSE(host.irq_line);
-    for (int r : {ORB, ORA, DDRB, DDRA, ACR, IFR}) EXPECT_EQ(read(reg(0, r)), r == ORB || r == ORA ? 0xFF : 0) << r;
+    for (int r : {ORB, ORA, DDRB, DDRA, ACR, IFR})
+        EXPECT_EQ(read(reg(0, r)), r == ORB || r == ORA ? 0xFF : 0) << r;
     EXPECT_EQ(read(reg(0, IER)), 0x80);
     run(0x1000, kStep);
     EXPECT_FALSE(host.irq_line);

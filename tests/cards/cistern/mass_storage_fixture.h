@@ -31,8 +31,10 @@ inline bool card_register(int address) { return (address & 0xFFF0) == kIo; }
 
 inline void fake_memwrite(int address, int value) {
     ++memory_writes;
-    if (card_register(address)) massstor_write16(address, value);
-    else memory[address & 0xFFFF] = static_cast<uint8_t>(value);
+    if (card_register(address))
+        massstor_write16(address, value);
+    else
+        memory[address & 0xFFFF] = static_cast<uint8_t>(value);
 }
 inline int fake_memread(int address) {
     return card_register(address) ? massstor_read16(address) : memory[address & 0xFFFF];

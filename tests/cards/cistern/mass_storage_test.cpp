@@ -79,10 +79,8 @@ TEST_F(MassStorageTest, StatusReportsBlocksOrNoDevice) {
         int blocks;  // -1: the block register is not looked at
     };
     const Case cases[] = {
-        {"missing.hdv", 0x28, -1},
-        {"empty.hdv", 0, 65535},  // a new device, for ProDOS to format
-        {"floppy.po", 0, 280},
-        {"odd.hdv", 0, 1},  // whole blocks only
+        {"missing.hdv", 0x28, -1}, {"empty.hdv", 0, 65535},  // a new device, for ProDOS to format
+        {"floppy.po", 0, 280},     {"odd.hdv", 0, 1},        // whole blocks only
         {"volume.2mg", 0, 6},  // the header's data, not the header or the comment
     };
     for (const Case &c : cases) {
@@ -181,7 +179,8 @@ TEST_F(MassStorageTest, TheShortLastBlockReadsAsZerosBeyondTheFile) {
     reg(4, 2);
     ASSERT_EQ(command(1), 0);
     EXPECT_EQ(0, std::memcmp(&memory[0x2000], &image[1024], 100));
-    EXPECT_TRUE(std::all_of(&memory[0x2000 + 100], &memory[0x2200], [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(&memory[0x2000 + 100], &memory[0x2200], [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(MassStorageTest, RepeatedReadUsesTheBufferUntilTheBlockIsWritten) {
@@ -281,7 +280,8 @@ TEST_F(MassStorageTest, AFailingImageReportsItsFirstFailureThenACount) {
     close(errors_pipe[1]);
     std::string errors;
     char chunk[512];
-    for (ssize_t got; (got = read(errors_pipe[0], chunk, sizeof chunk)) > 0;) errors.append(chunk, got);
+    for (ssize_t got; (got = read(errors_pipe[0], chunk, sizeof chunk)) > 0;)
+        errors.append(chunk, got);
     close(errors_pipe[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -324,7 +324,6 @@ TEST_F(MassStorageTest, FormatOnAFullSizeImageChangesNoByte) {
     std::string on_disk = read_file("big.hdv");
     EXPECT_EQ(static_cast<uint8_t>(on_disk.back()), 0x42);
 }
-
 
 TEST_F(MassStorageTest, SecondDriveAndMirroredUnits) {
     write_file("a.hdv", numbered_blocks(3));
@@ -424,7 +423,7 @@ TEST_F(MassStorageTest, TwoSlotsShareTheUnitsAndDeleteOnlyAtTheLastShutdown) {
 // out), nor move the registers under the transfer's feet.
 TEST_F(MassStorageTest, AReadIntoTheCardsOwnRegistersStartsNothingAndFails) {
     std::vector<uint8_t> image(2 * 512, 0x00);
-    image[0] = 0x01;                  // $C0F0: READ
+    image[0] = 0x01;                   // $C0F0: READ
     image[2] = 0x00, image[3] = 0x30;  // $C0F2/3: another buffer
     image[7] = 0x00;
     image[512] = 0x01;

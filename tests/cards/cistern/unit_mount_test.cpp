@@ -30,12 +30,23 @@ TEST_F(UnitMountTest, StatusShowsTheLastTransferForAFrame) {
     };
     const Step steps[] = {
         {"at start", [] { massstor_loop(1000); }, {1, 0, 0, 0, -1}, {1, 0, 0, 1, -1}},
-        {"a read of block 6", [] { select(0, 6, 0x2000), command(1); }, {1, 1, 0, 0, 6}, {1, 0, 0, 1, -1}},
+        {"a read of block 6",
+         [] { select(0, 6, 0x2000), command(1); },
+         {1, 1, 0, 0, 6},
+         {1, 0, 0, 1, -1}},
         {"a status asks the file nothing", [] { command(0); }, {1, 1, 0, 0, 6}, {1, 0, 0, 1, -1}},
-        {"less than a frame on", [] { massstor_loop(1000 + kFrame - 1); }, {1, 1, 0, 0, 6}, {1, 0, 0, 1, -1}},
+        {"less than a frame on",
+         [] { massstor_loop(1000 + kFrame - 1); },
+         {1, 1, 0, 0, 6},
+         {1, 0, 0, 1, -1}},
         {"a frame on", [] { massstor_loop(1000 + kFrame); }, {1, 0, 0, 0, 6}, {1, 0, 0, 1, -1}},
-        {"a write of block 3", [] { select(0, 3, 0x2000), command(2); }, {1, 1, 1, 0, 3}, {1, 0, 0, 1, -1}},
-        {"a refused write on drive 2", [] { select(1, 2, 0x2000), command(2); }, {1, 1, 1, 0, 3},
+        {"a write of block 3",
+         [] { select(0, 3, 0x2000), command(2); },
+         {1, 1, 1, 0, 3},
+         {1, 0, 0, 1, -1}},
+        {"a refused write on drive 2",
+         [] { select(1, 2, 0x2000), command(2); },
+         {1, 1, 1, 0, 3},
          {1, 1, 1, 1, 2}},
     };
     for (const Step &s : steps) {

@@ -18,7 +18,9 @@ std::vector<uint8_t> saved_state() {
     return bytes;
 }
 
-int load(const std::vector<uint8_t> &bytes) { return massstor_stateload(bytes.data(), static_cast<int>(bytes.size())); }
+int load(const std::vector<uint8_t> &bytes) {
+    return massstor_stateload(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 // Every register, then a READ of each drive into memory: what a program
 // sees of the card after the restore.
@@ -97,7 +99,8 @@ TEST_F(UnitStateTest, RefusedStateLeavesTheCardAsItWas) {
         {"another card's tag", [](std::vector<uint8_t> &s) { s[1] ^= 0x20; }},
         {"another version", [](std::vector<uint8_t> &s) { s[5] = 1; }},
         {"a name longer than a unit's", [](std::vector<uint8_t> &s) { s[kFirstNameLength] = 80; }},
-        {"a flag that is neither 0 nor 1", [](std::vector<uint8_t> &s) { s[s.size() - 4 - 2 - 1 - 1 - 1] = 2; }},
+        {"a flag that is neither 0 nor 1",
+         [](std::vector<uint8_t> &s) { s[s.size() - 4 - 2 - 1 - 1 - 1] = 2; }},
     };
     select(0, 7, 0x3000);
     const std::vector<uint8_t> before = saved_state();

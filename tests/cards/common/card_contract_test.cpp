@@ -41,11 +41,11 @@ struct CardFile {
 };
 
 struct CardRow {
-    const char *card;     // cards/<card>, built into the module <card>.so
-    const char *prefix;   // of every export but the five common ones
-    const char *name;     // mod_name
-    const char *version;  // mod_vers
-    bool dma;             // init asks for direct memory access; dmainit is exported
+    const char *card;                     // cards/<card>, built into the module <card>.so
+    const char *prefix;                   // of every export but the five common ones
+    const char *name;                     // mod_name
+    const char *version;                  // mod_vers
+    bool dma;                             // init asks for direct memory access; dmainit is exported
     std::set<std::string> extras;         // its optional exports (interface 2)
     std::vector<TessaryRange> overrides;  // what its overrideranges answers
     const char *section;                  // its section of tessary.ini; nullptr: no settings
@@ -61,48 +61,95 @@ struct CardRow {
 // its row here and nothing else: the build finds every card module under
 // cards/ by itself, and a module without a row fails EveryCardModuleHasARow.
 const std::vector<CardRow> kCards = {
-    {.card = "annex", .prefix = "lcard", .name = "16K Language Card", .version = "0.01",
-     .dma = false, .extras = {"overrideranges"}, .overrides = {{0xD000, 0xFFFF}},
-     .section = nullptr, .settings = {}, .speaks_as = "annex", .files = {}, .may_create = {},
-     .dialog = nullptr, .start_line = false},
-    {.card = "bedrock", .prefix = "firmware", .name = "Integer Basic Firmware Card",
-     .version = "0.02", .dma = false, .extras = {"overrideranges"},
-     .overrides = {{0xD000, 0xFFFF}}, .section = "bedrock",
+    {.card = "annex",
+     .prefix = "lcard",
+     .name = "16K Language Card",
+     .version = "0.01",
+     .dma = false,
+     .extras = {"overrideranges"},
+     .overrides = {{0xD000, 0xFFFF}},
+     .section = nullptr,
+     .settings = {},
+     .speaks_as = "annex",
+     .files = {},
+     .may_create = {},
+     .dialog = nullptr,
+     .start_line = false},
+    {.card = "bedrock",
+     .prefix = "firmware",
+     .name = "Integer Basic Firmware Card",
+     .version = "0.02",
+     .dma = false,
+     .extras = {"overrideranges"},
+     .overrides = {{0xD000, 0xFFFF}},
+     .section = "bedrock",
      .settings = {{"DisengageOnReset", "Off", "On"},
                   {"MonitorRom", "On", "Auto"},
                   {"RomFilename", "other.rom", "intbasic.rom"}},
-     .speaks_as = "bedrock", .files = {{"intbasic.rom", 12288}, {"other.rom", 12288}},
-     .may_create = {}, .dialog = "Firmware Card", .start_line = true},
-    {.card = "chorus", .prefix = "chorus", .name = "Chorus Six-Voice Sound Card",
-     .version = "0.01", .dma = false,
+     .speaks_as = "bedrock",
+     .files = {{"intbasic.rom", 12288}, {"other.rom", 12288}},
+     .may_create = {},
+     .dialog = "Firmware Card",
+     .start_line = true},
+    {.card = "chorus",
+     .prefix = "chorus",
+     .name = "Chorus Six-Voice Sound Card",
+     .version = "0.01",
+     .dma = false,
      .extras = {"hostservices", "overrideranges", "statesize", "statesave", "stateload"},
-     .overrides = {}, .section = "chorus", .settings = {{"Volume", "50", "100"}},
-     .speaks_as = "chorus", .files = {}, .may_create = {}, .dialog = nullptr,
+     .overrides = {},
+     .section = "chorus",
+     .settings = {{"Volume", "50", "100"}},
+     .speaks_as = "chorus",
+     .files = {},
+     .may_create = {},
+     .dialog = nullptr,
      .start_line = false},
-    {.card = "cistern", .prefix = "massstor", .name = "Mass Storage Interface",
-     .version = "0.03", .dma = true,
+    {.card = "cistern",
+     .prefix = "massstor",
+     .name = "Mass Storage Interface",
+     .version = "0.03",
+     .dma = true,
      .extras = {"overrideranges", "drivestatus", "mount", "statesize", "statesave", "stateload"},
-     .overrides = {}, .section = "cistern",
+     .overrides = {},
+     .section = "cistern",
      .settings = {{"Drive1", "a.hdv", "disk7a.hdv"}, {"Drive2", "b.hdv", "disk7b.hdv"}},
      // The default images are left out: a card must never make them.
-     .speaks_as = "cistern", .files = {{"a.hdv", 1024}, {"b.hdv", 2048}}, .may_create = {},
-     .dialog = nullptr, .start_line = false},
-    {.card = "ribbon", .prefix = "lpt", .name = "LPT Interface", .version = "0.01", .dma = false,
-     .extras = {"overrideranges", "statesize", "statesave", "stateload"}, .overrides = {},
+     .speaks_as = "cistern",
+     .files = {{"a.hdv", 1024}, {"b.hdv", 2048}},
+     .may_create = {},
+     .dialog = nullptr,
+     .start_line = false},
+    {.card = "ribbon",
+     .prefix = "lpt",
+     .name = "LPT Interface",
+     .version = "0.01",
+     .dma = false,
+     .extras = {"overrideranges", "statesize", "statesave", "stateload"},
+     .overrides = {},
      .section = "ribbon",
      .settings = {{"LptFile", "listing.txt", "printer.txt"}, {"LineFeeds", "On", "Off"}},
-     .speaks_as = "ribbon", .files = {}, .may_create = {"listing.txt", "printer.txt"},
-     .dialog = "LPT Interface", .start_line = false},
-    {.card = "spindle", .prefix = "brindledisk", .name = "Brindle-Apple Disk ][ Interface",
-     .version = "0.01", .dma = false,
-     .extras = {"hostservices", "overrideranges", "drivestatus", "mount", "statesize",
-                "statesave", "stateload"},
-     .overrides = {}, .section = "twindrive",
+     .speaks_as = "ribbon",
+     .files = {},
+     .may_create = {"listing.txt", "printer.txt"},
+     .dialog = "LPT Interface",
+     .start_line = false},
+    {.card = "spindle",
+     .prefix = "brindledisk",
+     .name = "Brindle-Apple Disk ][ Interface",
+     .version = "0.01",
+     .dma = false,
+     .extras = {"hostservices", "overrideranges", "drivestatus", "mount", "statesize", "statesave",
+                "stateload"},
+     .overrides = {},
+     .section = "twindrive",
      .settings = {{"Drive1", "one.dsk", "disk6a.dsk"}, {"Drive2", "two.dsk", "disk6b.dsk"}},
      // One default image in place, one not: a missing image is an empty drive.
      .speaks_as = "Disk ][",
      .files = {{"one.dsk", 143360}, {"two.dsk", 143360}, {"disk6a.dsk", 143360}},
-     .may_create = {}, .dialog = "Disk ][", .start_line = false},
+     .may_create = {},
+     .dialog = "Disk ][",
+     .start_line = false},
 };
 
 // Failures name the card, not the row's bytes.
@@ -114,17 +161,18 @@ std::map<std::string, std::string> built_card_modules() {
     std::stringstream list(CARD_MODULES);
     for (std::string entry; std::getline(list, entry, '|');) {
         std::size_t equals = entry.find('=');
-        if (equals != std::string::npos) modules[entry.substr(0, equals)] = entry.substr(equals + 1);
+        if (equals != std::string::npos)
+            modules[entry.substr(0, equals)] = entry.substr(equals + 1);
     }
     return modules;
 }
 
 const std::set<std::string> kCommonExports = {"mod_type", "mod_name", "mod_pref", "mod_vers",
                                               "mod_copr"};
-const char *const kRequiredExports[] = {
-    "preload_name", "preload_size", "preload_ptr", "write16", "write256",    "write2048",
-    "read16",       "read256",      "read2048",    "override_rd", "override_wr", "reset",
-    "loop",         "init",         "deinit",      "config"};
+const char *const kRequiredExports[] = {"preload_name", "preload_size", "preload_ptr", "write16",
+                                        "write256",     "write2048",    "read16",      "read256",
+                                        "read2048",     "override_rd",  "override_wr", "reset",
+                                        "loop",         "init",         "deinit",      "config"};
 const char *const kOptionalExports[] = {"hostservices", "overrideranges", "drivestatus", "mount",
                                         "statesize",    "statesave",      "stateload"};
 // Defined by the static linker in some shared objects; no part of any module.
@@ -141,12 +189,21 @@ int no_drive_status(int, int, TessaryDriveStatus *) { return -1; }
 void log_line(const char *line) { std::fprintf(stderr, "%s\n", line); }
 uint32_t none_dropped() { return 0; }
 void no_paddles(int, int, int) {}
-const TessaryHostServices kServices = {
-    .version = TESSARY_INTERFACE_VERSION, .size = sizeof(TessaryHostServices), .iie = 1,
-    .cycles_per_second = 1020484, .cycles = no_cycles, .peek = no_peek, .irq = no_line,
-    .nmi = no_line, .sound = no_sound, .sound_read = no_sound_read, .mount = no_mount,
-    .drive_status = no_drive_status, .log = log_line, .sound_dropped = none_dropped,
-    .paddles = no_paddles};
+const TessaryHostServices kServices = {.version = TESSARY_INTERFACE_VERSION,
+                                       .size = sizeof(TessaryHostServices),
+                                       .iie = 1,
+                                       .cycles_per_second = 1020484,
+                                       .cycles = no_cycles,
+                                       .peek = no_peek,
+                                       .irq = no_line,
+                                       .nmi = no_line,
+                                       .sound = no_sound,
+                                       .sound_read = no_sound_read,
+                                       .mount = no_mount,
+                                       .drive_status = no_drive_status,
+                                       .log = log_line,
+                                       .sound_dropped = none_dropped,
+                                       .paddles = no_paddles};
 
 void no_memwrite(int, int) {}
 int no_memread(int) { return 0xFF; }
@@ -199,19 +256,25 @@ const std::string kOtherLines =
     "[SlotCards]\nSlot6=spindle\n\n";
 const std::string kLaterLines = "\n[elsewhere]\nDrive1=not.this.card\n";
 
-int count_lines(const std::string &text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int count_lines(const std::string &text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Sets an environment variable, or removes it, until the end of the scope.
 class ScopedEnv {
 public:
     ScopedEnv(const char *name, const char *value) : name_(name) {
         if (const char *old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
     ScopedEnv(const ScopedEnv &) = delete;
     ScopedEnv &operator=(const ScopedEnv &) = delete;
@@ -263,7 +326,11 @@ protected:
         const CardRow &row = GetParam();
         std::string text = std::string("[") + row.section + "]\n";
         for (const Setting &s : row.settings)
-            text += std::string(s.key) + "=" + (value ? value : defaults ? s.default_value : s.value) + "\n";
+            text += std::string(s.key) + "=" +
+                    (value      ? value
+                     : defaults ? s.default_value
+                                : s.value) +
+                    "\n";
         return text;
     }
 
@@ -291,7 +358,8 @@ TEST_P(CardContractTest, ExportsTheSlotInterfaceAndNothingElse) {
     std::set<std::string> expected = kCommonExports;
     for (const char *bare : kRequiredExports) expected.insert(std::string(row.prefix) + "_" + bare);
     if (row.dma) expected.insert(std::string(row.prefix) + "_dmainit");
-    for (const std::string &extra : row.extras) expected.insert(std::string(row.prefix) + "_" + extra);
+    for (const std::string &extra : row.extras)
+        expected.insert(std::string(row.prefix) + "_" + extra);
     std::set<std::string> exported = card_test::module_exports(path_);
     for (const std::string &name : kLinkerSymbols) exported.erase(name);
     EXPECT_EQ(exported, expected);
@@ -347,7 +415,8 @@ TEST_P(CardContractTest, StartsAndStopsCleanlyAgainAndAgain) {
         EXPECT_EQ(stop_out, "");
         EXPECT_EQ(open_descriptors(), before);
         EXPECT_EQ(stray_files(given), std::set<std::string>{});
-        for (const CardFile &file : row.files) EXPECT_TRUE(card_test::exists(file.name)) << file.name;
+        for (const CardFile &file : row.files)
+            EXPECT_TRUE(card_test::exists(file.name)) << file.name;
     }
 }
 
@@ -399,8 +468,10 @@ TEST_P(CardContractTest, StartsWithoutItsSettingsAndWritesTheDefaults) {
             continue;
         }
         std::string written = read_file("tessary.ini");
-        std::vector<IniEntry> expected = file_exists ? ini_entries(kOtherLines) : std::vector<IniEntry>{};
-        for (const Setting &s : row.settings) expected.emplace_back(row.section, s.key, s.default_value);
+        std::vector<IniEntry> expected =
+            file_exists ? ini_entries(kOtherLines) : std::vector<IniEntry>{};
+        for (const Setting &s : row.settings)
+            expected.emplace_back(row.section, s.key, s.default_value);
         EXPECT_EQ(ini_entries(written), expected) << written;
         if (file_exists) {
             EXPECT_EQ(written.substr(0, kOtherLines.size()), kOtherLines);
@@ -492,7 +563,8 @@ std::vector<CardRow> rows_with_settings() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, CardContractTest, ::testing::ValuesIn(kCards), row_name);
-INSTANTIATE_TEST_SUITE_P(Cards, CardSettingsTest, ::testing::ValuesIn(rows_with_settings()), row_name);
+INSTANTIATE_TEST_SUITE_P(Cards, CardSettingsTest, ::testing::ValuesIn(rows_with_settings()),
+                         row_name);
 
 // The guard of the table: every card module the build makes has its row,
 // and every row a module.
@@ -503,7 +575,8 @@ TEST(CardContractTable, EveryCardModuleHasARow) {
         for (const CardRow &row : kCards) found = found || card == row.card;
         EXPECT_TRUE(found) << card << " (" << path << ") has no row in kCards";
     }
-    for (const CardRow &row : kCards) EXPECT_EQ(built.count(row.card), 1u) << row.card << " is not built";
+    for (const CardRow &row : kCards)
+        EXPECT_EQ(built.count(row.card), 1u) << row.card << " is not built";
 }
 
 }  // namespace

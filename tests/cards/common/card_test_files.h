@@ -95,8 +95,6 @@ inline long file_size(const std::string &name) {
     return stat(name.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
 
-inline bool exists(const std::string &name) {
-    return std::filesystem::exists(name);
-}
+inline bool exists(const std::string &name) { return std::filesystem::exists(name); }
 
 }  // namespace card_test

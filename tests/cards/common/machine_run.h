@@ -15,7 +15,7 @@ namespace card_test {
 
 struct MachineRun {
     int exit_status = -1;
-    std::string output;        // standard output and standard error
+    std::string output;           // standard output and standard error
     std::vector<uint8_t> memory;  // 64K of main memory at the end
     bool finished() const { return memory.size() == 0x10000 && memory[0x0FFD] == 0xA5; }
 };

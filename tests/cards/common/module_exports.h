@@ -18,12 +18,14 @@ namespace card_test {
 // Empty when the file is not an ELF file of this program's kind.
 inline std::set<std::string> module_exports(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
     std::set<std::string> names;
     ElfW(Ehdr) header;
     if (file.size() < sizeof header) return names;
     std::memcpy(&header, file.data(), sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_shentsize != sizeof(ElfW(Shdr)) ||
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_shentsize != sizeof(ElfW(Shdr)) ||
         header.e_shoff + header.e_shnum * sizeof(ElfW(Shdr)) > file.size())
         return names;
     auto section = [&](std::size_t index) {

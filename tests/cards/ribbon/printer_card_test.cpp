@@ -40,7 +40,9 @@ std::string page_text(size_t size) {
     return text;
 }
 
-int line_count(const std::string &text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int line_count(const std::string &text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class PrinterCardTest : public ::testing::Test {
 protected:
@@ -75,11 +77,9 @@ TEST_F(PrinterCardTest, CarriageReturnsWithAndWithoutLineFeeds) {
     };
     const Case cases[] = {
         {nullptr, "A\x8D", "A\r"},  // the default is off
-        {"Off", "A\x8D", "A\r"},
-        {"oFF", "A\x0D", "A\r"},
-        {"On", "A\x8D", "A\r\n"},
-        {"", "A\x0D", "A\r\n"},      // present but empty: on
-        {"yes", "\x8D\x8A", "\r\n\n"},  // a program's own line feed stays
+        {"Off", "A\x8D", "A\r"},       {"oFF", "A\x0D", "A\r"},
+        {"On", "A\x8D", "A\r\n"},      {"", "A\x0D", "A\r\n"},  // present but empty: on
+        {"yes", "\x8D\x8A", "\r\n\n"},                          // a program's own line feed stays
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "(none)");
@@ -219,7 +219,8 @@ TEST_F(PrinterCardTest, AFullFileSystemIsReportedAndWhatFitIsKept) {
     close(errors_pipe[1]);
     std::string errors;
     char chunk[512];
-    for (ssize_t got; (got = read(errors_pipe[0], chunk, sizeof chunk)) > 0;) errors.append(chunk, got);
+    for (ssize_t got; (got = read(errors_pipe[0], chunk, sizeof chunk)) > 0;)
+        errors.append(chunk, got);
     close(errors_pipe[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -252,7 +253,9 @@ std::vector<uint8_t> saved_state() {
     return bytes;
 }
 
-int load(const std::vector<uint8_t> &bytes) { return lpt_stateload(bytes.data(), static_cast<int>(bytes.size())); }
+int load(const std::vector<uint8_t> &bytes) {
+    return lpt_stateload(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 // A card restored from another's state prints as that one would: into its
 // file, with its line feeds. What was printed stays printed, on both sides

@@ -91,7 +91,7 @@ int place_now() {
 TEST_F(BitTimingTest, TrackTurnsWithMachineTimeAtTheImagesBitTiming) {
     struct Case {
         const char *what;
-        int bit_timing;     // 125-ns units
+        int bit_timing;  // 125-ns units
         bool motor;
         uint32_t idle;      // cycles without any access
         int nibbles_later;  // how far the disk turned meanwhile
@@ -120,7 +120,8 @@ TEST_F(BitTimingTest, TrackTurnsWithMachineTimeAtTheImagesBitTiming) {
         ASSERT_GE(after, 0);
         // The two nibbles read to find the place, then the idle time; the
         // nibble under way when it ended may or may not be complete.
-        int diff = ((after - before - 2 - c.nibbles_later) % kTrackNibbles + kTrackNibbles) % kTrackNibbles;
+        int diff = ((after - before - 2 - c.nibbles_later) % kTrackNibbles + kTrackNibbles) %
+                   kTrackNibbles;
         if (diff > kTrackNibbles / 2) diff -= kTrackNibbles;
         EXPECT_LE(std::abs(diff), 1) << "before " << before << " after " << after;
         stop_card();

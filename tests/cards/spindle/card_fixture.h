@@ -18,10 +18,16 @@ inline constexpr int kSlot = 6;
 inline constexpr int kIo = 0xC080 + 16 * kSlot;
 
 enum Switch {
-    kPhase0Off = 0x0, kPhase0On = 0x1,
-    kMotorOff = 0x8, kMotorOn = 0x9,
-    kDrive1 = 0xA, kDrive2 = 0xB,
-    kQ6L = 0xC, kQ6H = 0xD, kQ7L = 0xE, kQ7H = 0xF,
+    kPhase0Off = 0x0,
+    kPhase0On = 0x1,
+    kMotorOff = 0x8,
+    kMotorOn = 0x9,
+    kDrive1 = 0xA,
+    kDrive2 = 0xB,
+    kQ6L = 0xC,
+    kQ6H = 0xD,
+    kQ7L = 0xE,
+    kQ7H = 0xF,
 };
 
 inline int sw(int offset) { return brindledisk_read16(kIo + offset); }

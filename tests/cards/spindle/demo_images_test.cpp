@@ -58,7 +58,8 @@ pid_t start_host() {
     if (pid == 0) {
         setenv("SPINDLE_E2E_SCREEN", "screen.txt", 1);
         setenv("SPINDLE_E2E_STEPS", "1000000000", 1);
-        if (!std::freopen("out.txt", "w", stdout) || !std::freopen("err.txt", "w", stderr)) _exit(126);
+        if (!std::freopen("out.txt", "w", stdout) || !std::freopen("err.txt", "w", stderr))
+            _exit(126);
         execl(SPINDLE_E2E_TESSARY, SPINDLE_E2E_TESSARY, static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -72,7 +73,8 @@ TEST_P(DemoImageTest, BootsToTheMenuAndCountsEachStartInItsOwnFormat) {
     const std::string image = "tessary-demo." + ext;
     fs::copy_file(fs::path(SPINDLE_DEMO_DIR) / image, dir / image);
     const size_t size = fs::file_size(dir / image);
-    config(std::string("[System]\nConsole=") + SPINDLE_E2E_CONSOLE + "\nCPU=cpu6502\nBIOS=" + SPINDLE_IIPLUS_ROM +
+    config(std::string("[System]\nConsole=") + SPINDLE_E2E_CONSOLE +
+           "\nCPU=cpu6502\nBIOS=" + SPINDLE_IIPLUS_ROM +
            "\n[SlotCards]\nSlot6=spindle\n[twindrive]\nDrive1=" + image + "\nDrive2=\n");
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
@@ -80,7 +82,8 @@ TEST_P(DemoImageTest, BootsToTheMenuAndCountsEachStartInItsOwnFormat) {
         ASSERT_GT(host, 0);
         auto deadline = std::chrono::steady_clock::now() + kPatience;
         int count = -1;
-        while (std::chrono::steady_clock::now() < deadline && waitpid(host, nullptr, WNOHANG) == 0) {
+        while (std::chrono::steady_clock::now() < deadline &&
+               waitpid(host, nullptr, WNOHANG) == 0) {
             count = counter_in(read_file(dir / image), ext);
             if (count == start) break;
             std::this_thread::sleep_for(100ms);
@@ -104,7 +107,8 @@ TEST_P(DemoImageTest, BootsToTheMenuAndCountsEachStartInItsOwnFormat) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DemoImageTest, ::testing::Values("dsk", "po", "nib", "woz", "2mg"));
+INSTANTIATE_TEST_SUITE_P(Formats, DemoImageTest,
+                         ::testing::Values("dsk", "po", "nib", "woz", "2mg"));
 
 }  // namespace
 }  // namespace spindle_test

@@ -29,7 +29,8 @@ TEST_F(DiskWritesTest, SectorWrittenAfterItsAddressFieldReachesTheFileAndTheStre
     ASSERT_TRUE(find_address_field(physical));
     ASSERT_TRUE(write_nibbles(data_field(sector_data(5))));
     // Flushed at once: the file holds it while the card still runs.
-    EXPECT_EQ(read_file(dir / "one.dsk"), with_sector(pattern_image(1), track, dos_sector, sector_data(5)));
+    EXPECT_EQ(read_file(dir / "one.dsk"),
+              with_sector(pattern_image(1), track, dos_sector, sector_data(5)));
     EXPECT_EQ(read_file(dir / "two.dsk"), pattern_image(2));
     sw(kQ7L);
     auto sectors = decode_stream(read_nibbles_for_test(387 * 17));
@@ -75,7 +76,8 @@ struct BrokenField {
 
 TEST_F(DiskWritesTest, BrokenDataFieldsLeaveTheImageAlone) {
     const BrokenField cases[] = {
-        {"checksum off by one value", [](auto &f) { f[7 + 342] = f[7 + 342] == 0x96 ? 0x97 : 0x96; }, false},
+        {"checksum off by one value",
+         [](auto &f) { f[7 + 342] = f[7 + 342] == 0x96 ? 0x97 : 0x96; }, false},
         {"a byte that is no data nibble", [](auto &f) { f[7 + 100] = 0xAA; }, false},
         {"no epilogue", [](auto &f) { f[7 + 343] = 0xFF; }, false},
         {"cut short by leaving write mode", [](auto &f) { f.resize(7 + 200); }, true},
@@ -162,7 +164,8 @@ TEST_F(DiskWritesTest, ReadOnlyImageIsReadAndSensedWriteProtected) {
     sw(kQ7L);
     auto sectors = decode_stream(read_nibbles_for_test(387 * 17));
     ASSERT_EQ(sectors.size(), 16u);
-    EXPECT_TRUE(std::equal(sectors[0].data.begin(), sectors[0].data.end(), pattern_image(1).begin()));
+    EXPECT_TRUE(
+        std::equal(sectors[0].data.begin(), sectors[0].data.end(), pattern_image(1).begin()));
     // A write that ignores the sensor changes nothing.
     ASSERT_TRUE(find_address_field(0));
     sw(kQ6H);

@@ -83,7 +83,9 @@ TEST_F(DriveConfigTest, ConfiguredNamesLongerThanTheBufferAreRefusedAndKept) {
     testing::internal::CaptureStderr();
     start_card();
     std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("drive 1: the name in Drive1 is longer than 259 characters"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("drive 1: the name in Drive1 is longer than 259 characters"),
+              std::string::npos)
+        << errors;
     sw(kQ7L);
     EXPECT_EQ(sw(kQ6L), -1);
     sw(kDrive2);
@@ -198,7 +200,8 @@ TEST_F(DiskDialogTest, BrowseFillsTheEditBoxOnly) {
     EXPECT_FALSE(request.save);
     EXPECT_EQ(request.flags, kPathMustExist | kFileMustExist);
     ASSERT_EQ(request.filters.size(), 2u);
-    EXPECT_STREQ(request.filters[0].description, "Disk Images (*.DSK, *.DO, *.PO, *.NIB, *.WOZ, *.2MG)");
+    EXPECT_STREQ(request.filters[0].description,
+                 "Disk Images (*.DSK, *.DO, *.PO, *.NIB, *.WOZ, *.2MG)");
     EXPECT_STREQ(request.filters[0].patterns, "*.DSK,*.DO,*.PO,*.NIB,*.WOZ,*.2MG");
     EXPECT_STREQ(request.filters[1].description, "All Files (*.*)");
     EXPECT_STREQ(request.filters[1].patterns, "*.*");

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "temp_dir_fixture.h"
 #include "disk_decoder.h"
+#include "temp_dir_fixture.h"
 
 namespace spindle_test {
 namespace {
@@ -25,9 +25,10 @@ protected:
                         image.begin() + kDosSectorOf[physical] * 256);
         initial = image;
         write_file(dir / disk, image);
-        config(std::string("[System]\nConsole=") + SPINDLE_E2E_CONSOLE + "\nCPU=" + GetParam() + "\nBIOS=" +
-               SPINDLE_E2E_SYSTEM_ROM + "\n[SlotCards]\nSlot6=spindle\n[twindrive]\nDrive1=" +
-               disk.string() + "\nDrive2=\n");
+        config(std::string("[System]\nConsole=") + SPINDLE_E2E_CONSOLE + "\nCPU=" + GetParam() +
+               "\nBIOS=" + SPINDLE_E2E_SYSTEM_ROM +
+               "\n[SlotCards]\nSlot6=spindle\n[twindrive]\nDrive1=" + disk.string() +
+               "\nDrive2=\n");
     }
 
     // Runs the machine until the program is done; the text screen, line by line.
@@ -53,7 +54,9 @@ protected:
 };
 
 std::vector<uint8_t> expected_after_runs(std::vector<uint8_t> image, int runs) {
-    auto sector = [&](int physical) { return image.begin() + (2 * 16 + kDosSectorOf[physical]) * 256; };
+    auto sector = [&](int physical) {
+        return image.begin() + (2 * 16 + kDosSectorOf[physical]) * 256;
+    };
     *sector(0) = static_cast<uint8_t>(*sector(0) + runs);
     for (int i = 0; i < 256; ++i) {
         sector(7)[i] = static_cast<uint8_t>(i ^ 0x57);

@@ -46,7 +46,8 @@ inline std::vector<uint8_t> prodos_order(const std::vector<uint8_t> &dos) {
     std::vector<uint8_t> po(dos.size());
     for (size_t t = 0; t < dos.size() / 4096; ++t)
         for (int p = 0; p < 16; ++p)
-            std::memcpy(&po[t * 4096 + kProdosSectorOf[p] * 256], &dos[t * 4096 + kDosSectorOf[p] * 256], 256);
+            std::memcpy(&po[t * 4096 + kProdosSectorOf[p] * 256],
+                        &dos[t * 4096 + kDosSectorOf[p] * 256], 256);
     return po;
 }
 
@@ -54,7 +55,8 @@ inline std::vector<uint8_t> dos_order(const std::vector<uint8_t> &po) {
     std::vector<uint8_t> dos(po.size());
     for (size_t t = 0; t < po.size() / 4096; ++t)
         for (int p = 0; p < 16; ++p)
-            std::memcpy(&dos[t * 4096 + kDosSectorOf[p] * 256], &po[t * 4096 + kProdosSectorOf[p] * 256], 256);
+            std::memcpy(&dos[t * 4096 + kDosSectorOf[p] * 256],
+                        &po[t * 4096 + kProdosSectorOf[p] * 256], 256);
     return dos;
 }
 
@@ -67,7 +69,8 @@ struct Cell {
 
 // One track as a 16-sector disk carries it: a gap, then the sectors in
 // physical order, each address field, a short gap, data field, a gap.
-inline std::vector<Cell> track_cells(const std::vector<uint8_t> &dos, int track, int lead_syncs = 48) {
+inline std::vector<Cell> track_cells(const std::vector<uint8_t> &dos, int track,
+                                     int lead_syncs = 48) {
     std::vector<Cell> cells;
     auto syncs = [&](int n) {
         for (int i = 0; i < n; ++i) cells.push_back({0xFF, true});
@@ -111,7 +114,8 @@ struct BitTrackData {
 inline void append_bits(BitTrackData &track, uint32_t value, int count) {
     for (int b = count - 1; b >= 0; --b) {
         if (track.bits % 8 == 0) track.bytes.push_back(0);
-        if (b < 32 && ((value >> b) & 1)) track.bytes.back() |= static_cast<uint8_t>(0x80 >> (track.bits % 8));
+        if (b < 32 && ((value >> b) & 1))
+            track.bytes.back() |= static_cast<uint8_t>(0x80 >> (track.bits % 8));
         ++track.bits;
     }
 }
@@ -141,7 +145,8 @@ struct WozOptions {
 };
 
 // A WOZ file from whole tracks: track t at quarter tracks 4t - 1 .. 4t + 1.
-inline std::vector<uint8_t> woz_from_tracks(const std::vector<BitTrackData> &tracks, const WozOptions &o = {}) {
+inline std::vector<uint8_t> woz_from_tracks(const std::vector<BitTrackData> &tracks,
+                                            const WozOptions &o = {}) {
     std::vector<uint8_t> file(256, 0);
     std::memcpy(&file[0], o.version == 1 ? "WOZ1" : "WOZ2", 4);
     file[4] = 0xFF, file[5] = 0x0A, file[6] = 0x0D, file[7] = 0x0A;
@@ -201,13 +206,15 @@ inline std::vector<uint8_t> woz_from_tracks(const std::vector<BitTrackData> &tra
 
 inline std::vector<uint8_t> woz_image(const std::vector<uint8_t> &dos, const WozOptions &o = {}) {
     std::vector<BitTrackData> tracks;
-    for (int t = 0; t < static_cast<int>(dos.size() / 4096); ++t) tracks.push_back(bit_track(dos, t));
+    for (int t = 0; t < static_cast<int>(dos.size() / 4096); ++t)
+        tracks.push_back(bit_track(dos, t));
     return woz_from_tracks(tracks, o);
 }
 
 // ---- 2IMG ----------------------------------------------------------------
 
-inline std::vector<uint8_t> two_mg_image(const std::vector<uint8_t> &data, int format, bool locked = false) {
+inline std::vector<uint8_t> two_mg_image(const std::vector<uint8_t> &data, int format,
+                                         bool locked = false) {
     std::vector<uint8_t> file(64 + data.size(), 0);
     std::copy(data.begin(), data.end(), file.begin() + 64);
     std::memcpy(&file[0], "2IMG", 4);
@@ -241,8 +248,9 @@ inline std::vector<uint8_t> latch_nibbles(const uint8_t *bytes, uint32_t bits) {
 }
 
 // The nibbles of `track` in a .nib or WOZ file, two turns' worth.
-inline std::vector<uint8_t> file_track_nibbles(const std::vector<uint8_t> &file, const std::string &format,
-                                               int track, size_t data_offset = 0) {
+inline std::vector<uint8_t> file_track_nibbles(const std::vector<uint8_t> &file,
+                                               const std::string &format, int track,
+                                               size_t data_offset = 0) {
     if (format == "nib") {
         std::vector<uint8_t> one(file.begin() + data_offset + track * kNibTrack,
                                  file.begin() + data_offset + (track + 1) * kNibTrack);
@@ -263,7 +271,8 @@ inline std::vector<uint8_t> file_track_nibbles(const std::vector<uint8_t> &file,
 
 // Any image file back to a DOS-order image of `tracks` tracks: sectors that
 // do not decode read as zeros.
-inline std::vector<uint8_t> dos_image_of(const std::vector<uint8_t> &file, const std::string &format, int tracks = kTracks) {
+inline std::vector<uint8_t> dos_image_of(const std::vector<uint8_t> &file,
+                                         const std::string &format, int tracks = kTracks) {
     if (format == "dsk" || format == "do") return file;
     if (format == "po") return dos_order(file);
     if (format == "2mg") {
@@ -276,9 +285,11 @@ inline std::vector<uint8_t> dos_image_of(const std::vector<uint8_t> &file, const
     std::vector<uint8_t> dos(static_cast<size_t>(tracks) * 4096, 0);
     bool in_2mg = format == "nib-in-2mg";
     for (int t = 0; t < tracks; ++t) {
-        auto sectors = decode_stream(file_track_nibbles(file, in_2mg ? "nib" : format, t, in_2mg ? 64 : 0));
+        auto sectors =
+            decode_stream(file_track_nibbles(file, in_2mg ? "nib" : format, t, in_2mg ? 64 : 0));
         for (auto &[p, s] : sectors)
-            if (s.track == t) std::memcpy(&dos[(t * 16 + kDosSectorOf[p]) * 256], s.data.data(), 256);
+            if (s.track == t)
+                std::memcpy(&dos[(t * 16 + kDosSectorOf[p]) * 256], s.data.data(), 256);
     }
     return dos;
 }

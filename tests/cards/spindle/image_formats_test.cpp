@@ -10,13 +10,13 @@ namespace spindle_test {
 namespace {
 
 struct Format {
-    const char *name;  // as image_as knows it
+    const char *name;                  // as image_as knows it
     bool odd_halftracks_read_a_track;  // WOZ maps only quarter tracks near each track
 };
 void PrintTo(const Format &f, std::ostream *out) { *out << f.name; }
 
 const Format kFormats[] = {
-    {"dsk", true}, {"do", true},   {"po", true},       {"nib", true},       {"woz", false},
+    {"dsk", true},   {"do", true},  {"po", true},      {"nib", true},     {"woz", false},
     {"woz1", false}, {"2mg", true}, {"2mg-dos", true}, {"2mg-nib", true},
 };
 
@@ -85,11 +85,13 @@ TEST_P(ImageFormatTest, SectorWrittenLandsInTheFilesOwnLayoutAndSurvivesARestart
     std::vector<uint8_t> after = read_file(dir / file_name(1));
     ASSERT_EQ(after.size(), before.size());
     std::vector<uint8_t> expected = pattern_image(1);
-    std::copy_n(sector_data(5).begin(), 256, expected.begin() + (track * 16 + kDosSectorOf[physical]) * 256);
+    std::copy_n(sector_data(5).begin(), 256,
+                expected.begin() + (track * 16 + kDosSectorOf[physical]) * 256);
     EXPECT_EQ(file_as_dos(1), expected);
     EXPECT_EQ(read_file(dir / file_name(2)), image_as(GetParam().name, 2));
     if (std::string(GetParam().name).rfind("woz", 0) == 0) {
-        EXPECT_EQ(get32(after, 8), crc32_of(&after[12], after.size() - 12)) << "the CRC follows the write";
+        EXPECT_EQ(get32(after, 8), crc32_of(&after[12], after.size() - 12))
+            << "the CRC follows the write";
     }
 
     stop_card();
@@ -131,8 +133,10 @@ TEST_P(ImageFormatTest, OneFileInBothDrivesIsOneDisk) {
     EXPECT_EQ(sectors[physical].data, sector_data(8));
     stop_card();
     std::vector<uint8_t> expected = pattern_image(1);
-    std::copy_n(sector_data(8).begin(), 256, expected.begin() + (track * 16 + kDosSectorOf[physical]) * 256);
-    std::copy_n(sector_data(9).begin(), 256, expected.begin() + (track * 16 + kDosSectorOf[2]) * 256);
+    std::copy_n(sector_data(8).begin(), 256,
+                expected.begin() + (track * 16 + kDosSectorOf[physical]) * 256);
+    std::copy_n(sector_data(9).begin(), 256,
+                expected.begin() + (track * 16 + kDosSectorOf[2]) * 256);
     EXPECT_EQ(file_as_dos(1), expected);
 }
 

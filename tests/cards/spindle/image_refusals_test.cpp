@@ -23,7 +23,8 @@ std::vector<uint8_t> woz_with(const std::function<void(WozOptions &)> &set) {
 }
 
 // A WOZ file changed after its CRC was made; `recrc` makes it afresh.
-std::vector<uint8_t> spoiled_woz(const std::function<void(std::vector<uint8_t> &)> &spoil, bool recrc) {
+std::vector<uint8_t> spoiled_woz(const std::function<void(std::vector<uint8_t> &)> &spoil,
+                                 bool recrc) {
     std::vector<uint8_t> file = woz_image(pattern_image(1));
     spoil(file);
     if (recrc) put32(file, 8, crc32_of(&file[12], file.size() - 12));
@@ -71,8 +72,10 @@ const RefusedImage kRefused[] = {
     {"text-mode.woz", [] { return spoiled_woz([](auto &f) { f[6] = 0x0A; }, false); }, "header"},
     {"flux.woz", [] { return woz_with([](auto &o) { o.flux = true; }); }, "FLUX"},
     {"three-and-a-half.woz", [] { return woz_with([](auto &o) { o.disk_type = 2; }); }, "3.5-inch"},
-    {"tmap-past-trks.woz", [] { return spoiled_woz([](auto &f) { f[88 + 40] = 60; }, true); }, "missing from TRKS"},
-    {"zero-bits.woz", [] { return spoiled_woz([](auto &f) { put32(f, 256 + 4, 0); }, true); }, "bit count"},
+    {"tmap-past-trks.woz", [] { return spoiled_woz([](auto &f) { f[88 + 40] = 60; }, true); },
+     "missing from TRKS"},
+    {"zero-bits.woz", [] { return spoiled_woz([](auto &f) { put32(f, 256 + 4, 0); }, true); },
+     "bit count"},
     // A WOZ1 TRKS of 200 records, and TMAP naming record 199: past the 160
     // tracks an image can have, so past the card's own table of them.
     {"far-record.woz",
@@ -124,7 +127,8 @@ TEST_F(ImageRefusalTest, EachRefusedImageIsNamedLeftUnwrittenAndItsDriveEmpty) {
         testing::internal::CaptureStderr();
         start_card();
         std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_NE(errors.find(std::string("drive 1: ") + c.name + " "), std::string::npos) << errors;
+        EXPECT_NE(errors.find(std::string("drive 1: ") + c.name + " "), std::string::npos)
+            << errors;
         EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         sw(kQ7L);
@@ -140,7 +144,8 @@ TEST_F(ImageRefusalTest, EachRefusedImageIsNamedLeftUnwrittenAndItsDriveEmpty) {
         sw(kDrive1);
         stop_card();
         EXPECT_EQ(read_file(dir / c.name), bytes);
-        EXPECT_NE(read_text(dir / "tessary.ini").find(std::string("Drive1=") + c.name), std::string::npos);
+        EXPECT_NE(read_text(dir / "tessary.ini").find(std::string("Drive1=") + c.name),
+                  std::string::npos);
         std::filesystem::remove(dir / c.name);
     }
 }
@@ -184,7 +189,8 @@ TEST_F(ImageRefusalTest, AFileLargerThanAnyDiskIsNotReadAtAll) {
     testing::internal::CaptureStderr();
     start_card();
     std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("huge.woz is 3145728 bytes, larger than any 5.25-inch disk image"), std::string::npos)
+    EXPECT_NE(errors.find("huge.woz is 3145728 bytes, larger than any 5.25-inch disk image"),
+              std::string::npos)
         << errors;
 }
 

@@ -85,7 +85,8 @@ TEST_F(ImageTrackTest, FortyTrackImageIsWrittenOnItsLastTrack) {
     ASSERT_EQ(file.size(), 40u * 4096);
     for (int physical = 0; physical < 16; ++physical) {
         const std::array<uint8_t, 256> data = sector_data(50 + physical);
-        EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin() + (39 * 16 + kDosSectorOf[physical]) * 256))
+        EXPECT_TRUE(std::equal(data.begin(), data.end(),
+                               file.begin() + (39 * 16 + kDosSectorOf[physical]) * 256))
             << "physical sector " << physical;
     }
 }
@@ -142,7 +143,9 @@ TEST_F(ImageTrackTest, LongRunsOfZeroBitsReadAsRandomPulses) {
         ASSERT_GT(t.size(), 190u + 10) << "400 quiet cells give some nibbles";
         for (int i = 0; i < 190; ++i) ASSERT_EQ(t[i], kDataNibbles[i % 64]) << i;
     }
-    auto tail = [](const std::vector<uint8_t> &t) { return std::vector<uint8_t>(t.begin() + 190, t.end()); };
+    auto tail = [](const std::vector<uint8_t> &t) {
+        return std::vector<uint8_t>(t.begin() + 190, t.end());
+    };
     EXPECT_NE(tail(turns[0]), tail(turns[1]));
     EXPECT_NE(tail(turns[1]), tail(turns[2]));
 }
@@ -227,7 +230,8 @@ TEST_F(ImageTrackTest, DskSectorOrderFollowsTheVolumeDirectory) {
         auto sectors = decode_stream(read_two_turns());
         ASSERT_EQ(sectors.size(), 16u);
         for (auto &[physical, sector] : sectors)
-            EXPECT_TRUE(std::equal(sector.data.begin(), sector.data.end(), as_dos.begin() + kDosSectorOf[physical] * 256))
+            EXPECT_TRUE(std::equal(sector.data.begin(), sector.data.end(),
+                                   as_dos.begin() + kDosSectorOf[physical] * 256))
                 << "physical sector " << physical;
         ASSERT_TRUE(find_address_field(5));
         ASSERT_TRUE(write_nibbles(data_field(sector_data(6))));

@@ -21,8 +21,8 @@ TEST_F(NibbleStreamTest, FirstSectorAfterInitIsImageSector15OfTrack0) {
     start_card();
     sw(kQ7L);
     const std::vector<uint8_t> expected = {
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-        0xD5, 0xAA, 0x96, 0xFF, 0xFE, 0xAA, 0xAA, 0xAF, 0xAF, 0xFA, 0xFB, 0xDE, 0xAA, 0xEB};
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xD5, 0xAA, 0x96, 0xFF, 0xFE, 0xAA, 0xAA, 0xAF, 0xAF, 0xFA, 0xFB, 0xDE, 0xAA, 0xEB};
     EXPECT_EQ(read_nibbles(30), expected);
 }
 
@@ -35,7 +35,8 @@ TEST_F(NibbleStreamTest, SectorsComeInDescendingImageOrderWithSkewedNumbers) {
     for (size_t i = 0; i + 7 < s.size(); ++i)
         if (s[i] == 0xD5 && s[i + 1] == 0xAA && s[i + 2] == 0x96)
             physical_order.push_back(odd_even(s[i + 7], s[i + 8]));
-    EXPECT_EQ(physical_order, (std::vector<int>{15, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 0}));
+    EXPECT_EQ(physical_order,
+              (std::vector<int>{15, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 0}));
     // Each sector is exactly 387 nibbles; the next starts with its gap.
     EXPECT_EQ(s[387 - 1], 0xEB);
     EXPECT_EQ(s[387], 0xFF);
@@ -134,7 +135,7 @@ TEST_F(NibbleStreamTest, HeadStopsAtHalftrack140) {
     start_card();
     seek(0, 140);
     EXPECT_EQ(track_under_head(), -1);  // track 70: no such track on the disk
-    sw(2 * (141 & 3) + 1);  // try to go further
+    sw(2 * (141 & 3) + 1);              // try to go further
     sw(2 * (140 & 3));
     sw(2 * (141 & 3));
     // Had the head passed 140, these 63 half-tracks down would not reach track 39.

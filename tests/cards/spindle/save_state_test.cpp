@@ -129,8 +129,10 @@ TEST_P(SaveStateTest, RefusedStateLeavesTheCardAsItWas) {
         {"one byte long", [](std::vector<uint8_t> &s) { s.push_back(0); }},
         {"another card's tag", [](std::vector<uint8_t> &s) { s[0] = 'X'; }},
         {"another version", [](std::vector<uint8_t> &s) { s[4] += 1; }},
-        {"a head past the last half-track", [&](std::vector<uint8_t> &s) { s[halftrack_at] = 141; }},
-        {"a name longer than its buffer", [](std::vector<uint8_t> &s) { s[6] = 0x04, s[7] = 0x01; }},
+        {"a head past the last half-track",
+         [&](std::vector<uint8_t> &s) { s[halftrack_at] = 141; }},
+        {"a name longer than its buffer",
+         [](std::vector<uint8_t> &s) { s[6] = 0x04, s[7] = 0x01; }},
         {"empty", [](std::vector<uint8_t> &s) { s.clear(); }},
     };
     // The card the damaged bytes are offered to: elsewhere on the disks.
@@ -162,10 +164,11 @@ TEST_P(SaveStateTest, RefusedStateLeavesTheCardAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveStateTest,
-                         ::testing::Values(Kind{"dsk", false}, Kind{"nib", false}, Kind{"woz", false},
-                                           Kind{"woz", true}),
+                         ::testing::Values(Kind{"dsk", false}, Kind{"nib", false},
+                                           Kind{"woz", false}, Kind{"woz", true}),
                          [](const auto &info) {
-                             return std::string(info.param.format) + (info.param.on_machine_time ? "_timed" : "");
+                             return std::string(info.param.format) +
+                                    (info.param.on_machine_time ? "_timed" : "");
                          });
 
 }  // namespace

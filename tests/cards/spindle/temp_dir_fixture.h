@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +30,8 @@ inline std::vector<uint8_t> pattern_image(int seed, int size = kImageSize) {
 
 inline void write_file(const std::filesystem::path &path, const std::vector<uint8_t> &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void write_text(const std::filesystem::path &path, const std::string &text) {
@@ -40,7 +41,8 @@ inline void write_text(const std::filesystem::path &path, const std::string &tex
 
 inline std::vector<uint8_t> read_file(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 inline std::string read_text(const std::filesystem::path &path) {

@@ -65,7 +65,8 @@ TEST_P(WriteFailure, IsSaidOnceThenCounted) {
     close(errors[1]);
     std::string messages;
     char chunk[256];
-    for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;) messages.append(chunk, got);
+    for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;)
+        messages.append(chunk, got);
     close(errors[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -76,7 +77,9 @@ TEST_P(WriteFailure, IsSaidOnceThenCounted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spindle, WriteFailure, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<FailingWrites> &info) { return info.param.label; });
+                         [](const testing::TestParamInfo<FailingWrites> &info) {
+                             return info.param.label;
+                         });
 
 }  // namespace
 }  // namespace spindle_test

@@ -41,8 +41,10 @@ void PrintTo(const RecordingCase &c, std::ostream *out) { *out << c.label; }
 // written at the end; large ones fail on the way.
 const RecordingCase kRecordings[] = {
     {"Written", "sound.wav", 0, 8, ""},
-    {"FolderMissing", "gone/sound.wav", 0, 8, "Could not write the sound to %s: No such file or directory\n"},
-    {"DiskFullAtTheEnd", "/dev/full", 0, 1, "Could not finish the sound file: No space left on device\n"},
+    {"FolderMissing", "gone/sound.wav", 0, 8,
+     "Could not write the sound to %s: No such file or directory\n"},
+    {"DiskFullAtTheEnd", "/dev/full", 0, 1,
+     "Could not finish the sound file: No space left on device\n"},
     {"FileLimitAtTheEnd", "sound.wav", 100, 1, "Could not finish the sound file: File too large\n"},
     {"FileLimitWhileRecording", "sound.wav", 4096, 40,
      "Could not write the sound file: File too large; recording stops\n"},
@@ -71,7 +73,8 @@ protected:
             close(errors[0]);
             if (c.size_limit > 0) {
                 std::signal(SIGXFSZ, SIG_IGN);
-                struct rlimit limit = {static_cast<rlim_t>(c.size_limit), static_cast<rlim_t>(c.size_limit)};
+                struct rlimit limit = {static_cast<rlim_t>(c.size_limit),
+                                       static_cast<rlim_t>(c.size_limit)};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
             WavFile wav;
@@ -85,7 +88,8 @@ protected:
         close(errors[1]);
         std::string text;
         char chunk[256];
-        for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;) text.append(chunk, got);
+        for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;)
+            text.append(chunk, got);
         close(errors[0]);
         int status = 0;
         waitpid(child, &status, 0);
@@ -97,13 +101,15 @@ protected:
 };
 
 uint32_t get32(const std::vector<uint8_t> &bytes, std::size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
 TEST_P(WavRecording, SaysWhatFailedOrCarriesItsSizes) {
     const RecordingCase &c = GetParam();
     std::string expected = c.error;
-    if (std::size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, path_);
+    if (std::size_t at = expected.find("%s"); at != std::string::npos)
+        expected.replace(at, 2, path_);
     EXPECT_EQ(record(), expected);
     if (expected.empty()) {
         std::ifstream in(path_, std::ios::binary);
@@ -116,6 +122,8 @@ TEST_P(WavRecording, SaysWhatFailedOrCarriesItsSizes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wav, WavRecording, testing::ValuesIn(kRecordings),
-                         [](const testing::TestParamInfo<RecordingCase> &info) { return info.param.label; });
+                         [](const testing::TestParamInfo<RecordingCase> &info) {
+                             return info.param.label;
+                         });
 
 }  // namespace

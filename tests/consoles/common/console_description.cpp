@@ -29,15 +29,14 @@ uint32_t glimmer_lores_pixel(int nibble, int /*k*/) {
 const ConsoleDescription descriptions[] = {
     {"ttysdl", "SDL Terminal", "SDL Terminal", 640, 480, 40, 48, 14, 16, white, black, white, black,
      lantern_lores_pixel},
-    {"ttywren", "SDL-WREN", "SDL Terminal (WREN)", 640, 480, 40, 48, 14, 16, white, black, white, black,
-     glimmer_lores_pixel},
+    {"ttywren", "SDL-WREN", "SDL Terminal (WREN)", 640, 480, 40, 48, 14, 16, white, black, white,
+     black, glimmer_lores_pixel},
 };
 
-} // namespace
+}  // namespace
 
 const ConsoleDescription *find_console_description(const char *prefix) {
     for (const ConsoleDescription &d : descriptions)
-        if (std::strcmp(d.export_prefix, prefix) == 0)
-            return &d;
+        if (std::strcmp(d.export_prefix, prefix) == 0) return &d;
     return nullptr;
 }

@@ -6,14 +6,14 @@
 #include <cstdint>
 
 struct ConsoleDescription {
-    const char *export_prefix; // mod_pref, also the prefix of every export
-    const char *name;          // mod_name
-    const char *caption;       // the window title
+    const char *export_prefix;  // mod_pref, also the prefix of every export
+    const char *name;           // mod_name
+    const char *caption;        // the window title
     int window_width, window_height;
-    int display_left, display_top; // the 560x384 Apple display inside the window
-    int cell_width, cell_height;   // a 40-column cell in screen pixels
-    uint32_t lit, unlit;           // a normal character's pixels; inverse swaps them
-    uint32_t hires_on, hires_off;  // a hi-res dot
+    int display_left, display_top;  // the 560x384 Apple display inside the window
+    int cell_width, cell_height;    // a 40-column cell in screen pixels
+    uint32_t lit, unlit;            // a normal character's pixels; inverse swaps them
+    uint32_t hires_on, hires_off;   // a hi-res dot
     // The colour of screen pixel k (0-13 from the cell's left edge) of a
     // low-resolution block half showing `nibble`.
     uint32_t (*lores_pixel)(int nibble, int k);

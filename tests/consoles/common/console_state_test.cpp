@@ -31,8 +31,7 @@ protected:
         const StateExports &e = state_exports();
         int size = e.size();
         std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-        if (size <= 0 || e.save(bytes.data(), size) != 0)
-            bytes.clear();
+        if (size <= 0 || e.save(bytes.data(), size) != 0) bytes.clear();
         return bytes;
     }
     int load(const std::vector<uint8_t> &bytes) {
@@ -42,8 +41,7 @@ protected:
     std::vector<uint32_t> screen() const {
         std::vector<uint32_t> pixels;
         for (int y = 48; y < 48 + 384; y += 2)
-            for (int x = 40; x < 40 + 560; x += 3)
-                pixels.push_back(pixel(x, y));
+            for (int x = 40; x < 40 + 560; x += 3) pixels.push_back(pixel(x, y));
         return pixels;
     }
     // The switches and latch a program reads back: $C000, and on a IIe the
@@ -58,17 +56,14 @@ TEST_F(ConsoleState, RestoredConsoleShowsAndAnswersAsTheSavedOne) {
     ASSERT_NE(state_exports().save, nullptr);
     ASSERT_NE(state_exports().load, nullptr);
     start(true);
-    for (int i = 0; i < 0x400; ++i)
-        memory[0x400 + i] = static_cast<uint8_t>(0xA0 + i % 64);
-    for (int i = 0; i < 0x400; ++i)
-        memory[0x10400 + i] = static_cast<uint8_t>(0xC0 + i % 32);
+    for (int i = 0; i < 0x400; ++i) memory[0x400 + i] = static_cast<uint8_t>(0xA0 + i % 64);
+    for (int i = 0; i < 0x400; ++i) memory[0x10400 + i] = static_cast<uint8_t>(0xC0 + i % 32);
     machine.col80 = SWITCH_ON;
     mod().ttyiie();
-    out(0x51); // text
-    out(0x53); // mixed
+    out(0x51);  // text
+    out(0x53);  // mixed
     *mod().ttykey = 0xC1;
-    for (int i = 0; i < 100; ++i)
-        mod().ttyloop();
+    for (int i = 0; i < 100; ++i) mod().ttyloop();
     const std::vector<uint8_t> state = save();
     ASSERT_FALSE(state.empty());
     const std::vector<uint32_t> shown = screen();
@@ -83,7 +78,7 @@ TEST_F(ConsoleState, RestoredConsoleShowsAndAnswersAsTheSavedOne) {
     *mod().ttykey = 0x05;
     mod().ttyloop();
     ASSERT_NE(screen(), shown);
-    machine.col80 = SWITCH_ON; // the host restores its own part
+    machine.col80 = SWITCH_ON;  // the host restores its own part
     ASSERT_EQ(load(state), 0);
     EXPECT_EQ(save(), state);
     EXPECT_EQ(screen(), shown);
@@ -106,8 +101,10 @@ TEST_F(ConsoleState, RefusedStateChangesNothing) {
         {"another console's tag", [](std::vector<uint8_t> &s) { s[0] ^= 0x01; }},
         {"another version", [](std::vector<uint8_t> &s) { s[4] += 1; }},
         {"a display switch of 2", [](std::vector<uint8_t> &s) { s[8] = 2; }},
-        {"an 80-column copy that is no switch value", [](std::vector<uint8_t> &s) { s[11] = 0x41; }},
-        {"a frame phase past the frame", [](std::vector<uint8_t> &s) { s[s.size() - 2] = 6, s.back() = 1; }},
+        {"an 80-column copy that is no switch value",
+         [](std::vector<uint8_t> &s) { s[11] = 0x41; }},
+        {"a frame phase past the frame",
+         [](std::vector<uint8_t> &s) { s[s.size() - 2] = 6, s.back() = 1; }},
     };
     out(0x50);
     *mod().ttykey = 0x42;
@@ -121,4 +118,4 @@ TEST_F(ConsoleState, RefusedStateChangesNothing) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -30,8 +30,8 @@ protected:
                 const uint32_t got = pixel(cell_x(column) + k, cell_y(row) + y);
                 if (got != want) {
                     std::ostringstream why;
-                    why << std::hex << "byte " << int(byte) << " pixel " << std::dec << k << " of screen row "
-                        << y << " is " << std::hex << got << ", want " << want;
+                    why << std::hex << "byte " << int(byte) << " pixel " << std::dec << k
+                        << " of screen row " << y << " is " << std::hex << got << ", want " << want;
                     return why.str();
                 }
             }
@@ -55,7 +55,8 @@ TEST_F(Display, ModuleIdentityAndWindow) {
     EXPECT_EQ(s->w, d.window_width);
     EXPECT_EQ(s->h, d.window_height);
     EXPECT_EQ(s->format->BitsPerPixel, 24);
-    EXPECT_TRUE(all_pixels(0, 0, d.window_width, d.window_height, 0x000000)) << "nothing is drawn at start-up";
+    EXPECT_TRUE(all_pixels(0, 0, d.window_width, d.window_height, 0x000000))
+        << "nothing is drawn at start-up";
 }
 
 TEST(DisplayStartUp, VideoFailureEndsTheProcess) {
@@ -89,29 +90,26 @@ TEST_P(DisplayCharacters, DrawnByClass) {
     const CharacterCase &c = GetParam();
     start(c.iie);
     machine.altcharset = c.altcharset ? 0x80 : 0x00;
-    if (c.iie)
-        mod().ttyiie(); // the host's call after an ALTCHARSET write
+    if (c.iie) mod().ttyiie();  // the host's call after an ALTCHARSET write
     in(0x51);
-    store(0x0400 + 0x2A, static_cast<uint8_t>(c.byte)); // row 8, column 2
+    store(0x0400 + 0x2A, static_cast<uint8_t>(c.byte));  // row 8, column 2
     EXPECT_TRUE(character_at(2, 8, c.shown, c.inverse)) << std::hex << c.byte;
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, DisplayCharacters, ::testing::Values(
-    CharacterCase{0xC1, false, false, 'A', false},
-    CharacterCase{0x01, false, false, 'A', true},
-    CharacterCase{0x41, false, false, 'A', true},
-    CharacterCase{0x81, false, false, 'A', false},
-    CharacterCase{0x61, false, false, '!', true},
-    CharacterCase{0x61, false, true, '!', true},  // II Plus has no alternate set
-    CharacterCase{0x61, true, false, '!', true},
-    CharacterCase{0x61, true, true, 'a', true},
-    CharacterCase{0x7F, true, true, '\x7F', true},
-    CharacterCase{0xE1, false, false, 'a', false},
-    CharacterCase{0xFF, false, false, '\x7F', false},
-    CharacterCase{0xDF, false, false, '_', false},
-    CharacterCase{0xFC, false, false, '|', false},
-    CharacterCase{0x20, false, false, ' ', true},
-    CharacterCase{0xA0, false, false, ' ', false}));
+INSTANTIATE_TEST_SUITE_P(
+    Classes, DisplayCharacters,
+    ::testing::Values(
+        CharacterCase{0xC1, false, false, 'A', false}, CharacterCase{0x01, false, false, 'A', true},
+        CharacterCase{0x41, false, false, 'A', true}, CharacterCase{0x81, false, false, 'A', false},
+        CharacterCase{0x61, false, false, '!', true},
+        CharacterCase{0x61, false, true, '!', true},  // II Plus has no alternate set
+        CharacterCase{0x61, true, false, '!', true}, CharacterCase{0x61, true, true, 'a', true},
+        CharacterCase{0x7F, true, true, '\x7F', true},
+        CharacterCase{0xE1, false, false, 'a', false},
+        CharacterCase{0xFF, false, false, '\x7F', false},
+        CharacterCase{0xDF, false, false, '_', false},
+        CharacterCase{0xFC, false, false, '|', false}, CharacterCase{0x20, false, false, ' ', true},
+        CharacterCase{0xA0, false, false, ' ', false}));
 
 // $40-$5F flash on the real machine; here they stay inverse, frame after frame.
 TEST_F(Display, FlashingCharactersStayInverse) {
@@ -120,31 +118,32 @@ TEST_F(Display, FlashingCharactersStayInverse) {
     store(0x0400, 0x41);
     for (int frame = 0; frame < 3; ++frame) {
         EXPECT_TRUE(character_at(0, 0, 'A', true)) << "frame " << frame;
-        for (int i = 0; i < 262; ++i)
-            mod().ttyloop();
+        for (int i = 0; i < 262; ++i) mod().ttyloop();
         in(0x58);
     }
 }
 
 TEST_F(Display, TextFillsExactlyTheDisplayArea) {
     const ConsoleDescription &d = described();
-    const int right = d.display_left + 40 * d.cell_width, bottom = d.display_top + 24 * d.cell_height;
+    const int right = d.display_left + 40 * d.cell_width,
+              bottom = d.display_top + 24 * d.cell_height;
     start(false);
-    fill_text_pages(0x20); // inverse spaces: solid cells
+    fill_text_pages(0x20);  // inverse spaces: solid cells
     in(0x51);
-    EXPECT_TRUE(all_pixels(d.display_left, d.display_top, right - d.display_left, bottom - d.display_top, d.lit));
+    EXPECT_TRUE(all_pixels(d.display_left, d.display_top, right - d.display_left,
+                           bottom - d.display_top, d.lit));
     EXPECT_TRUE(all_pixels(0, 0, d.window_width, d.display_top, d.unlit));
     EXPECT_TRUE(all_pixels(0, bottom, d.window_width, d.window_height - bottom, d.unlit));
     EXPECT_TRUE(all_pixels(0, d.display_top, d.display_left, bottom - d.display_top, d.unlit));
-    EXPECT_TRUE(all_pixels(right, d.display_top, d.window_width - right, bottom - d.display_top, d.unlit));
+    EXPECT_TRUE(
+        all_pixels(right, d.display_top, d.window_width - right, bottom - d.display_top, d.unlit));
 }
 
 TEST_F(Display, HolesAreNeverDrawn) {
     start(false);
     fill_text_pages(0xA0);
     for (int o = 0; o < 0x400; ++o)
-        if ((o & 0x7F) >= 120)
-            memory[0x400 + o] = 0x20;
+        if ((o & 0x7F) >= 120) memory[0x400 + o] = 0x20;
     in(0x51);
     store(0x0478, 0x20);
     store(0x07FF, 0x20);
@@ -155,9 +154,9 @@ TEST_F(Display, CornerCells) {
     start(false);
     fill_text_pages(0xA0);
     in(0x51);
-    store(0x0400, 0xC1);         // row 0, column 0
-    store(0x0400 + 0x3F7, 0xC2); // row 23, column 39
-    store(0x0400 + 0x3D0, 0xC3); // row 23, column 0
+    store(0x0400, 0xC1);          // row 0, column 0
+    store(0x0400 + 0x3F7, 0xC2);  // row 23, column 39
+    store(0x0400 + 0x3D0, 0xC3);  // row 23, column 0
     EXPECT_TRUE(character_at(0, 0, 'A', false));
     EXPECT_TRUE(character_at(39, 23, 'B', false));
     EXPECT_TRUE(character_at(0, 23, 'C', false));
@@ -169,28 +168,66 @@ class DisplayWrites : public DisplayWriteTest {};
 
 TEST_P(DisplayWrites, ReachTheScreenOnlyFromTheShownPage) { check_write(); }
 
-INSTANTIATE_TEST_SUITE_P(Filter, DisplayWrites, ::testing::Values(
-    WriteCase{"text page 1 shown, write page 1", {0x51}, -1, 0x0400, 0x20, 0, 0, 0, true},
-    WriteCase{"text page 2 shown, write page 2", {0x51, 0x55}, -1, 0x0800, 0x20, 0, 0, 0, true},
-    WriteCase{"text page 2 shown, write page 1", {0x51, 0x55}, -1, 0x0400, 0x20, 0, 0, 0, false},
-    WriteCase{"text page 1 shown, write page 2", {0x51}, -1, 0x0800, 0x20, 0, 0, 0, false},
-    WriteCase{"auxiliary write redraws the main cell", {0x51}, 0x0400, 0x10400, 0x20, 0, 0, 0, true},
-    WriteCase{"last text byte", {0x51}, -1, 0x07F7, 0x20, 39, 23, 0, true},
-    WriteCase{"below the text page", {0x51}, 0x07F7, 0x03F7, 0x20, 39, 23, 0, false},
-    WriteCase{"between the text and hi-res pages", {0x51}, 0x0400, 0x0C00, 0x20, 0, 0, 0, false},
-    WriteCase{"hi-res page 1 shown", {0x50, 0x57}, -1, 0x2000, 0x7F, 0, 0, 0, true},
-    WriteCase{"hi-res line 7 of row 0", {0x50, 0x57}, -1, 0x3C00, 0x7F, 0, 0, 14, true},
-    WriteCase{"hi-res page 2 shown, write page 2", {0x50, 0x57, 0x55}, -1, 0x4000, 0x7F, 0, 0, 0, true},
-    WriteCase{"hi-res page 2 shown, write page 1", {0x50, 0x57, 0x55}, -1, 0x2000, 0x7F, 0, 0, 0, false},
-    WriteCase{"hi-res page 1 shown, write page 2", {0x50, 0x57}, -1, 0x4000, 0x7F, 0, 0, 0, false},
-    WriteCase{"hi-res with text on", {0x51}, -1, 0x2000, 0x7F, 0, 0, 0, false},
-    WriteCase{"low-res graphics ignores hi-res", {0x50}, -1, 0x2000, 0x7F, 0, 0, 0, false},
-    WriteCase{"mixed: hi-res under text row 19", {0x50, 0x57, 0x53}, -1, 0x3DD0, 0x7F, 0, 19, 14, true},
-    WriteCase{"mixed: hi-res under text row 20", {0x50, 0x57, 0x53}, -1, 0x2250, 0x7F, 0, 20, 0, false},
-    // A hole's line would lie just below the display.
-    WriteCase{"hi-res hole", {0x50, 0x57}, -1, 0x2078, 0x7F, 0, 24, 0, false},
-    WriteCase{"below the hi-res pages", {0x50, 0x57}, 0x2000, 0x1C00, 0x7F, 0, 0, 0, false},
-    WriteCase{"above the hi-res pages", {0x50, 0x57}, 0x2000, 0x6000, 0x7F, 0, 0, 0, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Filter, DisplayWrites,
+    ::testing::Values(
+        WriteCase{"text page 1 shown, write page 1", {0x51}, -1, 0x0400, 0x20, 0, 0, 0, true},
+        WriteCase{"text page 2 shown, write page 2", {0x51, 0x55}, -1, 0x0800, 0x20, 0, 0, 0, true},
+        WriteCase{
+            "text page 2 shown, write page 1", {0x51, 0x55}, -1, 0x0400, 0x20, 0, 0, 0, false},
+        WriteCase{"text page 1 shown, write page 2", {0x51}, -1, 0x0800, 0x20, 0, 0, 0, false},
+        WriteCase{
+            "auxiliary write redraws the main cell", {0x51}, 0x0400, 0x10400, 0x20, 0, 0, 0, true},
+        WriteCase{"last text byte", {0x51}, -1, 0x07F7, 0x20, 39, 23, 0, true},
+        WriteCase{"below the text page", {0x51}, 0x07F7, 0x03F7, 0x20, 39, 23, 0, false},
+        WriteCase{
+            "between the text and hi-res pages", {0x51}, 0x0400, 0x0C00, 0x20, 0, 0, 0, false},
+        WriteCase{"hi-res page 1 shown", {0x50, 0x57}, -1, 0x2000, 0x7F, 0, 0, 0, true},
+        WriteCase{"hi-res line 7 of row 0", {0x50, 0x57}, -1, 0x3C00, 0x7F, 0, 0, 14, true},
+        WriteCase{"hi-res page 2 shown, write page 2",
+                  {0x50, 0x57, 0x55},
+                  -1,
+                  0x4000,
+                  0x7F,
+                  0,
+                  0,
+                  0,
+                  true},
+        WriteCase{"hi-res page 2 shown, write page 1",
+                  {0x50, 0x57, 0x55},
+                  -1,
+                  0x2000,
+                  0x7F,
+                  0,
+                  0,
+                  0,
+                  false},
+        WriteCase{
+            "hi-res page 1 shown, write page 2", {0x50, 0x57}, -1, 0x4000, 0x7F, 0, 0, 0, false},
+        WriteCase{"hi-res with text on", {0x51}, -1, 0x2000, 0x7F, 0, 0, 0, false},
+        WriteCase{"low-res graphics ignores hi-res", {0x50}, -1, 0x2000, 0x7F, 0, 0, 0, false},
+        WriteCase{"mixed: hi-res under text row 19",
+                  {0x50, 0x57, 0x53},
+                  -1,
+                  0x3DD0,
+                  0x7F,
+                  0,
+                  19,
+                  14,
+                  true},
+        WriteCase{"mixed: hi-res under text row 20",
+                  {0x50, 0x57, 0x53},
+                  -1,
+                  0x2250,
+                  0x7F,
+                  0,
+                  20,
+                  0,
+                  false},
+        // A hole's line would lie just below the display.
+        WriteCase{"hi-res hole", {0x50, 0x57}, -1, 0x2078, 0x7F, 0, 24, 0, false},
+        WriteCase{"below the hi-res pages", {0x50, 0x57}, 0x2000, 0x1C00, 0x7F, 0, 0, 0, false},
+        WriteCase{"above the hi-res pages", {0x50, 0x57}, 0x2000, 0x6000, 0x7F, 0, 0, 0, false}),
     [](const auto &info) { return case_name(info.param.name); });
 
 TEST_F(Display, PageSwitchShowsWhatWasWrittenMeanwhile) {
@@ -199,7 +236,8 @@ TEST_F(Display, PageSwitchShowsWhatWasWrittenMeanwhile) {
     in(0x51);
     in(0x55);
     store(0x0400, 0xC1);
-    EXPECT_TRUE(all_pixels(cell_x(0), cell_y(0), described().cell_width, described().cell_height, described().unlit));
+    EXPECT_TRUE(all_pixels(cell_x(0), cell_y(0), described().cell_width, described().cell_height,
+                           described().unlit));
     in(0x54);
     EXPECT_TRUE(character_at(0, 0, 'A', false));
 }
@@ -215,7 +253,7 @@ TEST_F(Display, FullRedrawFollowsEveryInput) {
     mod().ttyiie();
     in(0x58);
     EXPECT_TRUE(character_at(0, 0, 'a', true));
-    memory[0x0400] = 0xC1; // changed behind the console's back
+    memory[0x0400] = 0xC1;  // changed behind the console's back
     in(0x58);
     EXPECT_TRUE(character_at(0, 0, 'A', false));
 
@@ -233,7 +271,7 @@ TEST_F(Display, FullRedrawFollowsEveryInput) {
 // character; only the cells whose picture changes are drawn again. A mark
 // put into the surface behind the console's back shows which.
 TEST_F(Display, FullRedrawLeavesUnchangedCellsAlone) {
-    constexpr uint32_t mark = 0x808080; // no colour either console draws text in
+    constexpr uint32_t mark = 0x808080;  // no colour either console draws text in
     start(false);
     fill_text_pages(0xA0);
     in(0x51);
@@ -272,14 +310,14 @@ TEST_F(Display, EveryDisplaySwitchAccessRedraws) {
 }
 
 TEST_F(Display, IieSwitchesReachMachineState) {
-    auto switches = [this] { return std::vector<int>{machine.text, machine.mixed, machine.page2, machine.hires}; };
+    auto switches = [this] {
+        return std::vector<int>{machine.text, machine.mixed, machine.page2, machine.hires};
+    };
     for (bool by_write : {false, true}) {
         start(true);
-        for (int low : {0x51, 0x53, 0x55, 0x57})
-            by_write ? out(low) : (void)in(low);
+        for (int low : {0x51, 0x53, 0x55, 0x57}) by_write ? out(low) : (void)in(low);
         EXPECT_EQ(switches(), (std::vector<int>{1, 1, 1, 1})) << (by_write ? "writes" : "reads");
-        for (int low : {0x50, 0x52, 0x54, 0x56})
-            by_write ? (void)in(low) : out(low);
+        for (int low : {0x50, 0x52, 0x54, 0x56}) by_write ? (void)in(low) : out(low);
         EXPECT_EQ(switches(), (std::vector<int>{0, 0, 0, 0})) << (by_write ? "reads" : "writes");
         stop();
     }
@@ -287,8 +325,7 @@ TEST_F(Display, IieSwitchesReachMachineState) {
 
 TEST_F(Display, IiPlusLeavesMachineStateAlone) {
     start(false);
-    for (int low : {0x51, 0x53, 0x55, 0x57})
-        in(low);
+    for (int low : {0x51, 0x53, 0x55, 0x57}) in(low);
     EXPECT_EQ(machine.text + machine.mixed + machine.page2 + machine.hires, 0);
 }
 
@@ -298,7 +335,7 @@ TEST_F(Display, LowResolutionBlocks) {
     start(false);
     for (int n = 0; n < 16; ++n) {
         const uint8_t byte = static_cast<uint8_t>((15 - n) << 4 | n);
-        store(0x0400 + n, byte); // graphics is on at start-up
+        store(0x0400 + n, byte);  // graphics is on at start-up
         EXPECT_EQ(lores_mismatch(n, 0, byte), "") << "column " << n;
     }
 }
@@ -307,12 +344,12 @@ TEST_F(Display, MixedGraphicsKeepsTextRows) {
     const ConsoleDescription &d = described();
     start(false);
     fill_text_pages(0xC1);
-    memory[0x3DD0] = 0x7F; // hi-res line 159, the last above the text rows
-    in(0x53);            // mixed low-res
+    memory[0x3DD0] = 0x7F;  // hi-res line 159, the last above the text rows
+    in(0x53);               // mixed low-res
     EXPECT_TRUE(character_at(0, 20, 'A', false));
     EXPECT_TRUE(character_at(39, 23, 'A', false));
     EXPECT_EQ(lores_mismatch(0, 19, 0xC1), "");
-    in(0x57); // mixed hi-res
+    in(0x57);  // mixed hi-res
     EXPECT_TRUE(character_at(0, 20, 'A', false));
     EXPECT_TRUE(character_at(39, 23, 'A', false));
     EXPECT_TRUE(all_pixels(cell_x(0), cell_y(19), 14, 14, d.hires_off));
@@ -322,11 +359,11 @@ TEST_F(Display, MixedGraphicsKeepsTextRows) {
 TEST_F(Display, HiresBitsAndLines) {
     const ConsoleDescription &d = described();
     start(false);
-    memory[0x2000] = 0x81; // bit 7 shows nothing; bit 0 the leftmost two pixels
-    memory[0x2400] = 0x40; // line 1
-    memory[0x3C00] = 0x40; // line 7
-    memory[0x2250] = 0x7F; // line 160, under text row 20
-    memory[0x3FF7] = 0x7F; // line 191, column 39
+    memory[0x2000] = 0x81;  // bit 7 shows nothing; bit 0 the leftmost two pixels
+    memory[0x2400] = 0x40;  // line 1
+    memory[0x3C00] = 0x40;  // line 7
+    memory[0x2250] = 0x7F;  // line 160, under text row 20
+    memory[0x3FF7] = 0x7F;  // line 191, column 39
     in(0x50);
     in(0x57);
     EXPECT_TRUE(all_pixels(40, 48, 2, 2, d.hires_on));
@@ -334,7 +371,8 @@ TEST_F(Display, HiresBitsAndLines) {
     EXPECT_TRUE(all_pixels(40, 50, 12, 2, d.hires_off));
     EXPECT_TRUE(all_pixels(52, 50, 2, 2, d.hires_on));
     EXPECT_TRUE(all_pixels(52, 48 + 14, 2, 2, d.hires_on));
-    EXPECT_TRUE(all_pixels(cell_x(0), cell_y(20), 14, 2, d.hires_on)) << "full-screen hi-res goes on below row 19";
+    EXPECT_TRUE(all_pixels(cell_x(0), cell_y(20), 14, 2, d.hires_on))
+        << "full-screen hi-res goes on below row 19";
     EXPECT_TRUE(all_pixels(cell_x(0), cell_y(20) + 2, 14, 14, d.hires_off));
     EXPECT_TRUE(all_pixels(cell_x(39), 48 + 2 * 191, 14, 2, d.hires_on));
 }
@@ -342,24 +380,25 @@ TEST_F(Display, HiresBitsAndLines) {
 TEST_F(Display, FullScreenHiresFillsTheDisplayArea) {
     const ConsoleDescription &d = described();
     start(false);
-    for (int h = 0; h < 0x2000; ++h)
-        memory[0x2000 + h] = 0xFF;
+    for (int h = 0; h < 0x2000; ++h) memory[0x2000 + h] = 0xFF;
     in(0x57);
     EXPECT_TRUE(all_pixels(d.display_left, d.display_top, 560, 384, d.hires_on));
     EXPECT_TRUE(all_pixels(0, 0, d.window_width, d.display_top, 0x000000));
-    EXPECT_TRUE(all_pixels(0, d.display_top + 384, d.window_width, d.window_height - d.display_top - 384, 0x000000));
+    EXPECT_TRUE(all_pixels(0, d.display_top + 384, d.window_width,
+                           d.window_height - d.display_top - 384, 0x000000));
     EXPECT_TRUE(all_pixels(0, d.display_top, d.display_left, 384, 0x000000));
-    EXPECT_TRUE(all_pixels(d.display_left + 560, d.display_top, d.window_width - d.display_left - 560, 384, 0x000000));
+    EXPECT_TRUE(all_pixels(d.display_left + 560, d.display_top,
+                           d.window_width - d.display_left - 560, 384, 0x000000));
 }
 
 TEST_F(Display, EightyColumnText) {
     start(true);
     fill_text_pages(0xA0);
-    memory[0x10400] = 0xC1; // auxiliary: the left half of a cell
+    memory[0x10400] = 0xC1;  // auxiliary: the left half of a cell
     memory[0x00400] = 0xC2;
-    memory[0x107F7] = 0xC3; // row 23, column 39
+    memory[0x107F7] = 0xC3;  // row 23, column 39
     memory[0x007F7] = 0xC4;
-    memory[0x10650] = 0xC5; // row 20, column 0
+    memory[0x10650] = 0xC5;  // row 20, column 0
     memory[0x00650] = 0xC6;
     in(0x51);
     EXPECT_TRUE(character_at(0, 0, 'B', false)) << "40 columns first";
@@ -371,7 +410,7 @@ TEST_F(Display, EightyColumnText) {
     EXPECT_TRUE(character_at(1, 0, 'B', false, true));
     EXPECT_TRUE(character_at(78, 23, 'C', false, true));
     EXPECT_TRUE(character_at(79, 23, 'D', false, true));
-    in(0x50); // mixed graphics keeps 80-column text in its text rows
+    in(0x50);  // mixed graphics keeps 80-column text in its text rows
     in(0x53);
     EXPECT_TRUE(character_at(0, 20, 'E', false, true));
     EXPECT_TRUE(character_at(1, 20, 'F', false, true));
@@ -386,17 +425,18 @@ TEST_F(Display, Store80ShowsPageOne) {
     fill_text_pages(0xA0);
     memory[0x0400] = 0xC1;
     memory[0x0800] = 0xC2;
-    memory[0x2000] = 0x7F; // hi-res page 1; page 2 stays dark
+    memory[0x2000] = 0x7F;  // hi-res page 1; page 2 stays dark
     in(0x51);
     in(0x55);
     EXPECT_TRUE(character_at(0, 0, 'B', false));
     machine.store80 = 0x80;
-    mod().ttyiie(); // the host's call after an 80STORE write
+    mod().ttyiie();  // the host's call after an 80STORE write
     in(0x55);
     EXPECT_TRUE(character_at(0, 0, 'A', false));
     in(0x50);
     in(0x57);
-    EXPECT_TRUE(all_pixels(cell_x(0), cell_y(0), 14, 2, described().hires_on)) << "hi-res page 1 too";
+    EXPECT_TRUE(all_pixels(cell_x(0), cell_y(0), 14, 2, described().hires_on))
+        << "hi-res page 1 too";
 }
 
-} // namespace
+}  // namespace

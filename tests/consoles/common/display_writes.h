@@ -14,7 +14,7 @@
 struct WriteCase {
     const char *name;
     std::vector<int> switches;
-    int preset; // -1: none
+    int preset;  // -1: none
     int address;
     uint8_t value;
     int column, row, dy;
@@ -30,10 +30,8 @@ protected:
         const WriteCase &c = GetParam();
         start(false);
         fill_text_pages(0xA0);
-        for (int s : c.switches)
-            in(s);
-        if (c.preset >= 0)
-            memory[c.preset] = c.value;
+        for (int s : c.switches) in(s);
+        if (c.preset >= 0) memory[c.preset] = c.value;
         const int x = cell_x(c.column), y = cell_y(c.row) + c.dy;
         ASSERT_EQ(pixel(x, y), described().unlit) << c.name;
         store(c.address, c.value);

@@ -19,18 +19,33 @@ struct ClassCase {
 };
 
 TEST(CharacterClasses, Table) {
-    for (const ClassCase &c : std::vector<ClassCase>{
-             {0x00, false, 0x40, true}, {0x01, false, 0x41, true}, {0x1F, false, 0x5F, true},
-             {0x20, false, 0x20, true}, {0x3F, false, 0x3F, true},
-             {0x40, false, 0x40, true}, {0x41, false, 0x41, true}, {0x5F, false, 0x5F, true},
-             {0x60, false, 0x20, true}, {0x61, false, 0x21, true}, {0x7F, false, 0x3F, true},
-             {0x60, true, 0x60, true}, {0x61, true, 0x61, true}, {0x7F, true, 0x7F, true},
-             {0x80, false, 0x40, false}, {0x81, false, 0x41, false}, {0x9F, false, 0x5F, false},
-             {0xA0, false, 0x20, false}, {0xC1, false, 0x41, false}, {0xE1, false, 0x61, false},
-             {0xFF, false, 0x7F, false},
-             // The alternate set changes only the $60-$7F class.
-             {0x01, true, 0x41, true}, {0x41, true, 0x41, true}, {0x81, true, 0x41, false},
-             {0xE1, true, 0x61, false}}) {
+    for (const ClassCase &c :
+         std::vector<ClassCase>{{0x00, false, 0x40, true},
+                                {0x01, false, 0x41, true},
+                                {0x1F, false, 0x5F, true},
+                                {0x20, false, 0x20, true},
+                                {0x3F, false, 0x3F, true},
+                                {0x40, false, 0x40, true},
+                                {0x41, false, 0x41, true},
+                                {0x5F, false, 0x5F, true},
+                                {0x60, false, 0x20, true},
+                                {0x61, false, 0x21, true},
+                                {0x7F, false, 0x3F, true},
+                                {0x60, true, 0x60, true},
+                                {0x61, true, 0x61, true},
+                                {0x7F, true, 0x7F, true},
+                                {0x80, false, 0x40, false},
+                                {0x81, false, 0x41, false},
+                                {0x9F, false, 0x5F, false},
+                                {0xA0, false, 0x20, false},
+                                {0xC1, false, 0x41, false},
+                                {0xE1, false, 0x61, false},
+                                {0xFF, false, 0x7F, false},
+                                // The alternate set changes only the $60-$7F class.
+                                {0x01, true, 0x41, true},
+                                {0x41, true, 0x41, true},
+                                {0x81, true, 0x41, false},
+                                {0xE1, true, 0x61, false}}) {
         const CharacterCell cell = classify_text_byte(static_cast<uint8_t>(c.byte), c.alternate);
         EXPECT_EQ(cell.ascii, c.ascii) << std::hex << c.byte << " alternate " << c.alternate;
         EXPECT_EQ(cell.inverse, c.inverse) << std::hex << c.byte;
@@ -52,8 +67,7 @@ using Rows = std::array<uint8_t, 8>;
 Rows rows_of(char c) {
     Rows r{};
     const uint8_t *g = glyph_rows(static_cast<uint8_t>(c));
-    for (int i = 0; i < 8; ++i)
-        r[i] = g[i];
+    for (int i = 0; i < 8; ++i) r[i] = g[i];
     return r;
 }
 
@@ -68,10 +82,11 @@ TEST(Font, TellingGlyphs) {
 TEST(Font, ShapesStayInTheirColumnsAndRows) {
     for (int c = 0x20; c <= 0x7F; ++c) {
         const Rows r = rows_of(static_cast<char>(c));
-        const bool descends = c == 'g' || c == 'j' || c == 'p' || c == 'q' || c == 'y' || c == '_' || c == '|';
+        const bool descends =
+            c == 'g' || c == 'j' || c == 'p' || c == 'q' || c == 'y' || c == '_' || c == '|';
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(r[i] & 0x80, 0) << "bit 7 is never drawn: " << char(c);
-        if (c != '_') { // the underline is the one glyph as wide as the cell
+        if (c != '_') {  // the underline is the one glyph as wide as the cell
             for (int i = 0; i < 8; ++i)
                 EXPECT_EQ(r[i] & 0x41, 0) << "columns 1-5 only: '" << char(c) << "' row " << i;
         }
@@ -89,4 +104,4 @@ TEST(Font, GlyphsAreDistinct) {
                 << char(a) << " and " << char(b);
 }
 
-} // namespace
+}  // namespace

@@ -16,9 +16,15 @@ struct TextPlace {
 };
 
 TEST(TextGeometry, KnownOffsets) {
-    for (const TextPlace &p : std::vector<TextPlace>{
-             {0x000, 0, 0}, {0x027, 0, 39}, {0x028, 8, 0}, {0x050, 16, 0}, {0x080, 1, 0},
-             {0x3D0, 23, 0}, {0x3F7, 23, 39}, {0x250, 20, 0}, {0x380, 7, 0}}) {
+    for (const TextPlace &p : std::vector<TextPlace>{{0x000, 0, 0},
+                                                     {0x027, 0, 39},
+                                                     {0x028, 8, 0},
+                                                     {0x050, 16, 0},
+                                                     {0x080, 1, 0},
+                                                     {0x3D0, 23, 0},
+                                                     {0x3F7, 23, 39},
+                                                     {0x250, 20, 0},
+                                                     {0x380, 7, 0}}) {
         EXPECT_EQ(text_row(p.offset), p.row) << std::hex << p.offset;
         EXPECT_EQ(text_column(p.offset), p.column) << std::hex << p.offset;
         EXPECT_FALSE(is_screen_hole(p.offset));
@@ -29,8 +35,7 @@ TEST(TextGeometry, KnownOffsets) {
 TEST(TextGeometry, HolesAreRowsTwentyFourAndUp) {
     int holes = 0;
     for (int o = 0; o < text_page_size; ++o) {
-        if (!is_screen_hole(o))
-            continue;
+        if (!is_screen_hole(o)) continue;
         ++holes;
         EXPECT_GE(text_row(o), 24) << std::hex << o;
         EXPECT_LE(text_row(o), 31);
@@ -43,8 +48,7 @@ TEST(TextGeometry, HolesAreRowsTwentyFourAndUp) {
 TEST(TextGeometry, EveryVisibleCellHasExactlyOneOffset) {
     std::set<int> cells;
     for (int o = 0; o < text_page_size; ++o)
-        if (!is_screen_hole(o))
-            cells.insert(text_row(o) * 40 + text_column(o));
+        if (!is_screen_hole(o)) cells.insert(text_row(o) * 40 + text_column(o));
     EXPECT_EQ(cells.size(), 24u * 40u);
     EXPECT_EQ(*cells.rbegin(), 23 * 40 + 39);
 }
@@ -52,8 +56,7 @@ TEST(TextGeometry, EveryVisibleCellHasExactlyOneOffset) {
 TEST(HiresGeometry, LinesSitUnderTheirTextRow) {
     std::set<int> bytes;
     for (int h = 0; h < hires_page_size; ++h) {
-        if (is_screen_hole(h))
-            continue;
+        if (is_screen_hole(h)) continue;
         const int line = hires_line(h);
         ASSERT_LT(line, hires_lines) << std::hex << h;
         // Line 8r+k lies under text row r, at the row's text offset plus $400*k.
@@ -77,10 +80,13 @@ struct PageCase {
 };
 
 TEST(DisplayedPage, Page2UnlessIieStore80) {
-    for (const PageCase &c : std::vector<PageCase>{
-             {false, false, false, 0}, {false, false, true, 1},
-             {false, true, true, 1}, // II Plus has no 80STORE
-             {true, false, true, 1}, {true, true, true, 0}, {true, true, false, 0}}) {
+    for (const PageCase &c :
+         std::vector<PageCase>{{false, false, false, 0},
+                               {false, false, true, 1},
+                               {false, true, true, 1},  // II Plus has no 80STORE
+                               {true, false, true, 1},
+                               {true, true, true, 0},
+                               {true, true, false, 0}}) {
         DisplaySwitches s{};
         s.page2 = c.page2;
         EXPECT_EQ(shown_page(s, c.iie, c.store80), c.shown)
@@ -106,4 +112,4 @@ TEST(DisplayedPage, PagesPointIntoTheImage) {
     EXPECT_EQ(shown_hires(p, 1, 5), 6);
 }
 
-} // namespace
+}  // namespace

@@ -47,19 +47,15 @@ TEST_P(DisplaySwitchTable, ReadAndWriteSetTheSwitchAndIieCopiesIt) {
 constexpr DisplaySwitches none{0, 0, 0, 0};
 constexpr DisplaySwitches all{1, 1, 1, 1};
 
-INSTANTIATE_TEST_SUITE_P(C050ToC05F, DisplaySwitchTable, ::testing::Values(
-    SwitchCase{0x50, all, {0, 1, 1, 1}},
-    SwitchCase{0x51, none, {1, 0, 0, 0}},
-    SwitchCase{0x52, all, {1, 0, 1, 1}},
-    SwitchCase{0x53, none, {0, 1, 0, 0}},
-    SwitchCase{0x54, all, {1, 1, 0, 1}},
-    SwitchCase{0x55, none, {0, 0, 1, 0}},
-    SwitchCase{0x56, all, {1, 1, 1, 0}},
-    SwitchCase{0x57, none, {0, 0, 0, 1}},
-    SwitchCase{0x51, all, all},   // already on: still a redraw
-    SwitchCase{0x58, all, all},   // annunciators change nothing here
-    SwitchCase{0x5E, none, none},
-    SwitchCase{0x5F, all, all}));
+INSTANTIATE_TEST_SUITE_P(
+    C050ToC05F, DisplaySwitchTable,
+    ::testing::Values(SwitchCase{0x50, all, {0, 1, 1, 1}}, SwitchCase{0x51, none, {1, 0, 0, 0}},
+                      SwitchCase{0x52, all, {1, 0, 1, 1}}, SwitchCase{0x53, none, {0, 1, 0, 0}},
+                      SwitchCase{0x54, all, {1, 1, 0, 1}}, SwitchCase{0x55, none, {0, 0, 1, 0}},
+                      SwitchCase{0x56, all, {1, 1, 1, 0}}, SwitchCase{0x57, none, {0, 0, 0, 1}},
+                      SwitchCase{0x51, all, all},  // already on: still a redraw
+                      SwitchCase{0x58, all, all},  // annunciators change nothing here
+                      SwitchCase{0x5E, none, none}, SwitchCase{0x5F, all, all}));
 
 TEST(DisplaySwitches, IiPlusLeavesMachineStateAlone) {
     DisplaySwitches s{};
@@ -78,11 +74,14 @@ TEST(KeyboardLatch, StrobeClearKeepsTheCode) {
     uint8_t latch = 0;
     latch_key(latch, 0x41);
     EXPECT_EQ(read_console_switch(s, latch, nullptr, 0x00).value, 0xC1);
-    EXPECT_EQ(read_console_switch(s, latch, nullptr, 0x0F).value, 0xC1) << "$C000-$C00F all read the latch";
-    EXPECT_EQ(read_console_switch(s, latch, nullptr, 0x10).value, 0x41) << "$C010 gives the code without strobe";
+    EXPECT_EQ(read_console_switch(s, latch, nullptr, 0x0F).value, 0xC1)
+        << "$C000-$C00F all read the latch";
+    EXPECT_EQ(read_console_switch(s, latch, nullptr, 0x10).value, 0x41)
+        << "$C010 gives the code without strobe";
     EXPECT_EQ(read_console_switch(s, latch, nullptr, 0x00).value, 0x41);
     latch_key(latch, 0x0D);
-    EXPECT_FALSE(write_console_switch(s, latch, nullptr, 0x1F)) << "a strobe write is no display access";
+    EXPECT_FALSE(write_console_switch(s, latch, nullptr, 0x1F))
+        << "a strobe write is no display access";
     EXPECT_EQ(latch, 0x0D);
 }
 
@@ -104,4 +103,4 @@ TEST(KeyboardLatch, OtherAddressesDoNothing) {
     EXPECT_EQ(latch, 0xC1);
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@ std::string module_path;
 
 void *find_symbol(void *handle, const std::string &name) {
     void *p = dlsym(handle, name.c_str());
-    if (!p)
-        give_up(module_path + " lacks " + name);
+    if (!p) give_up(module_path + " lacks " + name);
     return p;
 }
 
@@ -30,8 +29,7 @@ ConsoleModule load_module() {
         give_up("no console module: run with --console-module=PATH/lantern.so (or glimmer.so)");
     ConsoleModule m;
     m.handle = dlopen(module_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m.handle)
-        give_up("dlopen " + module_path + ": " + dlerror());
+    if (!m.handle) give_up("dlopen " + module_path + ": " + dlerror());
     auto find = [&m](const std::string &name) { return find_symbol(m.handle, name); };
     m.type = static_cast<const char *>(find("mod_type"));
     m.name = static_cast<const char *const *>(find("mod_name"));
@@ -52,7 +50,7 @@ ConsoleModule load_module() {
 
 UpdateRecord updates{};
 
-} // namespace
+}  // namespace
 
 const ConsoleModule &console_module() {
     static const ConsoleModule module = load_module();
@@ -62,7 +60,8 @@ const ConsoleModule &console_module() {
 void set_console_module_path(const std::string &path) { module_path = path; }
 
 void *console_export(const char *suffix) {
-    return dlsym(console_module().handle, (std::string(*console_module().pref) + "_" + suffix).c_str());
+    return dlsym(console_module().handle,
+                 (std::string(*console_module().pref) + "_" + suffix).c_str());
 }
 
 const ConsoleDescription &console_description() {
@@ -90,8 +89,7 @@ extern "C" void SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w
     updates.y = y;
     updates.w = static_cast<int>(w);
     updates.h = static_cast<int>(h);
-    if (real)
-        real(screen, x, y, w, h);
+    if (real) real(screen, x, y, w, h);
 }
 
 std::string case_name(const char *description) {
@@ -112,7 +110,7 @@ void ConsoleTest::SetUp() {
 
 void ConsoleTest::start(bool iie) {
     machine.iie = iie ? 1 : 0;
-    *mod().ttykey = 10; // the host's start-up byte: bit 7 clear, no key
+    *mod().ttykey = 10;  // the host's start-up byte: bit 7 clear, no key
     mod().ttyinit(&machine);
     started = true;
     // On the dummy driver SDL draws its mouse pointer into the surface at
@@ -123,8 +121,7 @@ void ConsoleTest::start(bool iie) {
 }
 
 void ConsoleTest::stop() {
-    if (started)
-        mod().ttydeinit();
+    if (started) mod().ttydeinit();
     started = false;
 }
 
@@ -137,7 +134,8 @@ void ConsoleTest::store(int offset, uint8_t value) {
 
 uint32_t ConsoleTest::pixel(int x, int y) const {
     SDL_Surface *s = SDL_GetVideoSurface();
-    const uint8_t *p = static_cast<const uint8_t *>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+    const uint8_t *p =
+        static_cast<const uint8_t *>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
     uint32_t raw = 0;
     for (int i = 0; i < s->format->BytesPerPixel; ++i)
         raw |= static_cast<uint32_t>(p[i]) << (8 * i);
@@ -149,8 +147,7 @@ uint32_t ConsoleTest::pixel(int x, int y) const {
 bool ConsoleTest::all_pixels(int x, int y, int w, int h, uint32_t rgb) const {
     for (int j = y; j < y + h; ++j)
         for (int i = x; i < x + w; ++i)
-            if (pixel(i, j) != rgb)
-                return false;
+            if (pixel(i, j) != rgb) return false;
     return true;
 }
 
@@ -194,10 +191,11 @@ int ConsoleTest::cell_x(int column) const {
     return described().display_left + described().cell_width * column;
 }
 
-int ConsoleTest::cell_y(int row) const { return described().display_top + described().cell_height * row; }
+int ConsoleTest::cell_y(int row) const {
+    return described().display_top + described().cell_height * row;
+}
 
 void ConsoleTest::fill_text_pages(uint8_t value) {
     for (int base : {0x0400, 0x10400})
-        for (int i = 0; i < 0x800; ++i)
-            memory[base + i] = value;
+        for (int i = 0; i < 0x800; ++i) memory[base + i] = value;
 }

@@ -44,7 +44,7 @@ TEST_F(Glimmer, AIieStartsWithTheAppleKeysUp) {
 
 TEST_F(Glimmer, NamedLowResolutionBytes) {
     start(false);
-    store(0x0400 + 0x80, 0x9D); // row 1
+    store(0x0400 + 0x80, 0x9D);  // row 1
     EXPECT_TRUE(all_pixels(cell_x(0), cell_y(1), 14, 8, yellow));
     EXPECT_TRUE(all_pixels(cell_x(0), cell_y(1) + 8, 14, 8, orange));
     store(0x0400 + 0x81, 0xF0);
@@ -58,14 +58,34 @@ class GlimmerWrites : public DisplayWriteTest {};
 
 TEST_P(GlimmerWrites, RedrawTheCellFromTheShownPage) { check_write(); }
 
-INSTANTIATE_TEST_SUITE_P(Filter, GlimmerWrites, ::testing::Values(
-    WriteCase{"text page 2 while page 1 is shown", {0x51}, 0x0400, 0x0800, 0x20, 0, 0, 0, true},
-    WriteCase{"text page 1 while page 2 is shown", {0x51, 0x55}, 0x0800, 0x0400, 0x20, 0, 0, 0, true},
-    WriteCase{"auxiliary text page 2", {0x51}, 0x0400, 0x10800, 0x20, 0, 0, 0, true},
-    WriteCase{"hi-res page 1 with text on", {0x51}, 0x0400, 0x2000, 0x20, 0, 0, 0, true},
-    WriteCase{"hi-res page 2, last line of the cell", {0x51}, 0x0400, 0x5C00, 0x20, 0, 0, 0, true},
-    WriteCase{"hi-res page 1 while page 2 is shown", {0x50, 0x57, 0x55}, 0x4000, 0x2000, 0x7F, 0, 0, 0, true},
-    WriteCase{"a hi-res write redraws the whole cell column", {0x50, 0x57}, 0x2400, 0x2000, 0x7F, 0, 0, 2, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Filter, GlimmerWrites,
+    ::testing::Values(
+        WriteCase{"text page 2 while page 1 is shown", {0x51}, 0x0400, 0x0800, 0x20, 0, 0, 0, true},
+        WriteCase{
+            "text page 1 while page 2 is shown", {0x51, 0x55}, 0x0800, 0x0400, 0x20, 0, 0, 0, true},
+        WriteCase{"auxiliary text page 2", {0x51}, 0x0400, 0x10800, 0x20, 0, 0, 0, true},
+        WriteCase{"hi-res page 1 with text on", {0x51}, 0x0400, 0x2000, 0x20, 0, 0, 0, true},
+        WriteCase{
+            "hi-res page 2, last line of the cell", {0x51}, 0x0400, 0x5C00, 0x20, 0, 0, 0, true},
+        WriteCase{"hi-res page 1 while page 2 is shown",
+                  {0x50, 0x57, 0x55},
+                  0x4000,
+                  0x2000,
+                  0x7F,
+                  0,
+                  0,
+                  0,
+                  true},
+        WriteCase{"a hi-res write redraws the whole cell column",
+                  {0x50, 0x57},
+                  0x2400,
+                  0x2000,
+                  0x7F,
+                  0,
+                  0,
+                  2,
+                  true}),
     [](const auto &info) { return case_name(info.param.name); });
 
 TEST_F(Glimmer, EveryTtyiieRedraws) {
@@ -77,18 +97,17 @@ TEST_F(Glimmer, EveryTtyiieRedraws) {
     mod().ttyiie();
     EXPECT_TRUE(character_at(0, 0, 'A', false, true));
     memory[0x10400] = 0x01;
-    mod().ttyiie(); // nothing changed but the memory
+    mod().ttyiie();  // nothing changed but the memory
     EXPECT_TRUE(character_at(0, 0, 'A', true, true));
 }
 
 TEST_F(Glimmer, EightyColumnGraphicsIsHalfBlocks) {
     start(true);
     fill_text_pages(0xA0);
-    memory[0x10400] = 0xF9; // auxiliary: orange over white
-    memory[0x00400] = 0x9D; // main: yellow over orange
-    for (int h = 0; h < 0x2000; ++h)
-        memory[0x2000 + h] = 0x7F;
-    in(0x57); // graphics, hi-res: not drawn under 80 columns
+    memory[0x10400] = 0xF9;  // auxiliary: orange over white
+    memory[0x00400] = 0x9D;  // main: yellow over orange
+    for (int h = 0; h < 0x2000; ++h) memory[0x2000 + h] = 0x7F;
+    in(0x57);  // graphics, hi-res: not drawn under 80 columns
     iie_switches(0x80, 0, 0, 0);
     mod().ttyiie();
     EXPECT_TRUE(all_pixels(40, 48, 14, 8, yellow)) << "both halves from the main byte";
@@ -121,4 +140,4 @@ TEST_F(Glimmer, AltcharsetAndStore80FollowTtyiie) {
     EXPECT_TRUE(character_at(0, 0, 'a', true)) << "80STORE shows page 1";
 }
 
-} // namespace
+}  // namespace

@@ -23,13 +23,32 @@ class LanternWrites : public DisplayWriteTest {};
 
 TEST_P(LanternWrites, RedrawOnlyTheWrittenPageWhenShown) { check_write(); }
 
-INSTANTIATE_TEST_SUITE_P(Filter, LanternWrites, ::testing::Values(
-    WriteCase{"text page 2 shown, write page 1", {0x51, 0x55}, 0x0800, 0x0400, 0x20, 0, 0, 0, false},
-    WriteCase{"text page 1 shown, write page 2", {0x51}, 0x0400, 0x0800, 0x20, 0, 0, 0, false},
-    WriteCase{"hi-res write with text on", {0x51}, 0x0400, 0x2000, 0x20, 0, 0, 0, false},
-    WriteCase{"hi-res page 2 shown, write page 1", {0x50, 0x57, 0x55}, 0x4000, 0x2000, 0x7F, 0, 0, 0, false},
-    WriteCase{"low-res graphics ignores hi-res", {0x50}, 0x0400, 0x2000, 0x20, 0, 0, 8, false},
-    WriteCase{"a hi-res write draws only its own line", {0x50, 0x57}, 0x2400, 0x2000, 0x7F, 0, 0, 2, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Filter, LanternWrites,
+    ::testing::Values(
+        WriteCase{
+            "text page 2 shown, write page 1", {0x51, 0x55}, 0x0800, 0x0400, 0x20, 0, 0, 0, false},
+        WriteCase{"text page 1 shown, write page 2", {0x51}, 0x0400, 0x0800, 0x20, 0, 0, 0, false},
+        WriteCase{"hi-res write with text on", {0x51}, 0x0400, 0x2000, 0x20, 0, 0, 0, false},
+        WriteCase{"hi-res page 2 shown, write page 1",
+                  {0x50, 0x57, 0x55},
+                  0x4000,
+                  0x2000,
+                  0x7F,
+                  0,
+                  0,
+                  0,
+                  false},
+        WriteCase{"low-res graphics ignores hi-res", {0x50}, 0x0400, 0x2000, 0x20, 0, 0, 8, false},
+        WriteCase{"a hi-res write draws only its own line",
+                  {0x50, 0x57},
+                  0x2400,
+                  0x2000,
+                  0x7F,
+                  0,
+                  0,
+                  2,
+                  false}),
     [](const auto &info) { return case_name(info.param.name); });
 
 // With 80STORE and PAGE2 on, page 1 is shown but PAGE2 filters the write:
@@ -54,7 +73,7 @@ TEST_F(Lantern, AltcharsetAndStore80AreReadWhenDrawing) {
     memory[0x0400] = 0x61;
     memory[0x0800] = 0xC2;
     in(0x51);
-    machine.altcharset = 0x80; // no ttyiie: the next full redraw reads it
+    machine.altcharset = 0x80;  // no ttyiie: the next full redraw reads it
     in(0x58);
     EXPECT_TRUE(character_at(0, 0, 'a', true));
     in(0x55);
@@ -85,7 +104,7 @@ TEST_F(Lantern, DoubleLowResShowsAsEightyColumnCharacters) {
     memory[0x00400] = 0xC2;
     machine.col80 = 0x80;
     mod().ttyiie();
-    in(0x50); // graphics, low resolution
+    in(0x50);  // graphics, low resolution
     // 80COL without double hi-res: a 40-column low-res block of $C2, whose
     // top nibble 2 lights pixel 3.
     EXPECT_EQ(pixel(cell_x(0) + 3, cell_y(0)), described().lit);
@@ -98,4 +117,4 @@ TEST_F(Lantern, DoubleLowResShowsAsEightyColumnCharacters) {
     EXPECT_TRUE(all_pixels(cell_x(0), cell_y(0), 14, 16, described().hires_off));
 }
 
-} // namespace
+}  // namespace

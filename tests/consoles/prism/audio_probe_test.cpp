@@ -16,8 +16,9 @@ namespace {
 
 struct ProbeCase {
     const char *what;
-    const char *variable; // set to "x", or null
-    const char *file;     // created under the runtime folder ("run/...") or the device folder ("dev/...")
+    const char *variable;  // set to "x", or null
+    const char
+        *file;  // created under the runtime folder ("run/...") or the device folder ("dev/...")
     bool reachable;
 };
 
@@ -53,11 +54,9 @@ TEST(AudioOutputProbe, FindsAServerOrACard) {
             std::filesystem::create_directories((root / c.file).parent_path());
             std::ofstream(root / c.file) << "";
         }
-        for (const char *name : saved)
-            unsetenv(name);
+        for (const char *name : saved) unsetenv(name);
         setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        if (c.variable)
-            setenv(c.variable, "x", 1);
+        if (c.variable) setenv(c.variable, "x", 1);
         EXPECT_EQ(audio::audio_output_reachable((root / "dev").c_str()), c.reachable) << c.what;
         std::filesystem::remove_all(root);
     }
@@ -69,4 +68,4 @@ TEST(AudioOutputProbe, FindsAServerOrACard) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@ protected:
     // The program takes the key waiting in the latch, if any.
     int take_key() {
         const int latch = in(0x00);
-        if (!(latch & 0x80))
-            return -1;
+        if (!(latch & 0x80)) return -1;
         in(0x10);
         return latch & 0x7F;
     }
@@ -107,8 +106,7 @@ TEST_F(PrismInput, KeysTypedAheadWaitForTheProgram) {
     push_key(SDL_KEYDOWN, SDLK_b, 0);
     push_key(SDL_KEYDOWN, SDLK_c, 0);
     frame();
-    for (int i = 0; i < 5; ++i)
-        frame(); // the program is busy: the first key stays
+    for (int i = 0; i < 5; ++i) frame();  // the program is busy: the first key stays
     EXPECT_EQ(take_key(), 'A');
     EXPECT_EQ(take_key(), -1) << "the next key comes at the next step";
     step();
@@ -125,8 +123,9 @@ TEST_F(PrismInput, PastedMonitorCommandsArriveWholeWhileTheProgramIsBusy) {
     std::string text;
     for (int line = 0; text.size() < 2000; ++line) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%04X:%02X %02X %02X %02X %02X %02X %02X %02X\n", 0x1000 + 8 * line,
-                      line & 0xFF, (line * 3) & 0xFF, (line * 5) & 0xFF, (line * 7) & 0xFF, 1, 2, 3, line >> 8);
+        std::snprintf(buf, sizeof buf, "%04X:%02X %02X %02X %02X %02X %02X %02X %02X\n",
+                      0x1000 + 8 * line, line & 0xFF, (line * 3) & 0xFF, (line * 5) & 0xFF,
+                      (line * 7) & 0xFF, 1, 2, 3, line >> 8);
         text += buf;
     }
     text.resize(2000);
@@ -138,11 +137,9 @@ TEST_F(PrismInput, PastedMonitorCommandsArriveWholeWhileTheProgramIsBusy) {
     for (int steps = 0; steps < 3'000'000 && received.size() < text.size(); ++steps) {
         step();
         const int key = take_key();
-        if (key < 0)
-            continue;
+        if (key < 0) continue;
         received += key == 0x0D ? '\n' : char(key);
-        for (int wait = int(busy() % 4) == 0 ? int(busy() % 1500) : 0; wait > 0; --wait)
-            step();
+        for (int wait = int(busy() % 4) == 0 ? int(busy() % 1500) : 0; wait > 0; --wait) step();
     }
     EXPECT_EQ(received, text);
 }
@@ -165,8 +162,7 @@ TEST_F(PrismInput, MuteKeyShowsInTheTitle) {
     push_key(SDL_KEYDOWN, SDLK_F11, 0);
     frame();
     SDL_Window *w = nullptr;
-    for (Uint32 id = 1; id < 64 && !w; ++id)
-        w = SDL_GetWindowFromID(id);
+    for (Uint32 id = 1; id < 64 && !w; ++id) w = SDL_GetWindowFromID(id);
     ASSERT_NE(w, nullptr);
     EXPECT_STREQ(SDL_GetWindowTitle(w), "Tessary - Apple IIe (muted)");
     push_key(SDL_KEYDOWN, SDLK_F11, 0);
@@ -174,4 +170,4 @@ TEST_F(PrismInput, MuteKeyShowsInTheTitle) {
     EXPECT_STREQ(SDL_GetWindowTitle(w), "Tessary - Apple IIe");
 }
 
-} // namespace
+}  // namespace

@@ -61,8 +61,8 @@ TEST_F(PrismJoystick, MouseAcrossTheWindowIsThePaddlesTravel) {
         int x, y;
         const char *reading;
     };
-    const Case cases[] = {{0, 0, "0,0,0"}, {639, 479, "255,255,0"}, {320, 240, "127,127,0"},
-                          {-5, 900, "0,255,0"}};
+    const Case cases[] = {
+        {0, 0, "0,0,0"}, {639, 479, "255,255,0"}, {320, 240, "127,127,0"}, {-5, 900, "0,255,0"}};
     for (bool iie : {false, true}) {
         start_with("Mouse", iie);
         EXPECT_EQ(reading(), "none") << "nothing until the mouse is over the window";
@@ -82,8 +82,11 @@ TEST_F(PrismJoystick, MouseButtonsAreTheGamePortButtons) {
         Uint8 button;
         int buttons;
     };
-    const Case cases[] = {{true, SDL_BUTTON_LEFT, 1}, {true, SDL_BUTTON_RIGHT, 3}, {false, SDL_BUTTON_LEFT, 2},
-                          {true, SDL_BUTTON_MIDDLE, 2}, {false, SDL_BUTTON_RIGHT, 0}};
+    const Case cases[] = {{true, SDL_BUTTON_LEFT, 1},
+                          {true, SDL_BUTTON_RIGHT, 3},
+                          {false, SDL_BUTTON_LEFT, 2},
+                          {true, SDL_BUTTON_MIDDLE, 2},
+                          {false, SDL_BUTTON_RIGHT, 0}};
     for (bool iie : {false, true}) {
         start_with("Mouse", iie);
         mouse_at(0, 0);
@@ -123,8 +126,8 @@ TEST_F(PrismJoystick, ControllerStickAndButtonsThenUnplugged) {
     // controller's input.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     if (index < 0 || !SDL_IsGameController(index)) {
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         GTEST_SKIP() << "SDL offers no virtual game controller: " << SDL_GetError();
@@ -156,4 +159,4 @@ TEST_F(PrismJoystick, ControllerStickAndButtonsThenUnplugged) {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-} // namespace
+}  // namespace

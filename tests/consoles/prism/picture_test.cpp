@@ -16,10 +16,10 @@ constexpr uint32_t palette[16] = {
     0x885500, 0xFF6600, 0xAAAAAA, 0xFF9988, 0x11DD00, 0xFFFF00, 0x44FF99, 0xFFFFFF,
 };
 // Colour numbers (the low-resolution numbering).
-constexpr uint8_t black = 0, magenta = 1, dark_blue = 2, purple = 3, dark_green = 4, medium_blue = 6,
-                  brown = 8, orange = 9, green = 12, yellow = 13, white = 15;
+constexpr uint8_t black = 0, magenta = 1, dark_blue = 2, purple = 3, dark_green = 4,
+                  medium_blue = 6, brown = 8, orange = 9, green = 12, yellow = 13, white = 15;
 
-using Line = std::array<uint8_t, 560>; // colour numbers of one line's half-dots
+using Line = std::array<uint8_t, 560>;  // colour numbers of one line's half-dots
 
 // The idealised colour monitor on a hi-res line: a lone dot shows its hue
 // (even dot columns purple, odd green; with bit 7 blue and orange), two
@@ -30,25 +30,21 @@ Line hires_model(const std::array<uint8_t, 40> &bytes) {
     auto on = [&](int x) { return x >= 0 && x < 280 && ((bytes[x / 7] >> (x % 7)) & 1); };
     auto delayed = [&](int x) { return (bytes[x / 7] & 0x80) != 0; };
     auto hue = [&](int x) -> uint8_t {
-        if (x & 1)
-            return delayed(x) ? orange : green;
+        if (x & 1) return delayed(x) ? orange : green;
         return delayed(x) ? medium_blue : purple;
     };
     auto dot = [&](int x) -> uint8_t {
-        if (on(x))
-            return on(x - 1) || on(x + 1) ? white : hue(x);
+        if (on(x)) return on(x - 1) || on(x + 1) ? white : hue(x);
         return on(x - 1) && on(x + 1) ? hue(x - 1) : black;
     };
     std::function<uint8_t(int)> at = [&](int p) -> uint8_t {
         const int c = p / 14;
         const int q = p - 14 * c - (delayed(7 * c) ? 1 : 0);
-        if (q < 0)
-            return c ? at(p - 1) : black;
+        if (q < 0) return c ? at(p - 1) : black;
         return dot(7 * c + q / 2);
     };
     Line line{};
-    for (int p = 0; p < 560; ++p)
-        line[p] = at(p);
+    for (int p = 0; p < 560; ++p) line[p] = at(p);
     return line;
 }
 
@@ -71,7 +67,7 @@ Line double_hires_model(const std::array<uint8_t, 40> &aux, const std::array<uin
 }
 
 struct Span {
-    int first, last; // half-dots
+    int first, last;  // half-dots
     uint8_t colour;
 };
 
@@ -87,8 +83,7 @@ protected:
             const uint32_t bottom = px[(49 + 2 * line) * 640 + 40 + p];
             out[p] = 0xFF;
             for (int n = 0; n < 16; ++n)
-                if (top == palette[n] && bottom == palette[n])
-                    out[p] = uint8_t(n);
+                if (top == palette[n] && bottom == palette[n]) out[p] = uint8_t(n);
         }
         return out;
     }
@@ -96,34 +91,49 @@ protected:
     static ::testing::AssertionResult same_line(const Line &shown, const Line &want) {
         for (int p = 0; p < 560; ++p)
             if (shown[p] != want[p])
-                return ::testing::AssertionFailure() << "half-dot " << p << " shows colour " << int(shown[p])
-                                                     << ", the model says " << int(want[p]);
+                return ::testing::AssertionFailure()
+                       << "half-dot " << p << " shows colour " << int(shown[p])
+                       << ", the model says " << int(want[p]);
         return ::testing::AssertionSuccess();
     }
 };
 
 struct HiresCase {
     const char *description;
-    std::map<int, uint8_t> bytes; // column -> byte on line 0
+    std::map<int, uint8_t> bytes;  // column -> byte on line 0
     std::initializer_list<Span> spans;
 };
 
 const HiresCase hires_cases[] = {
     {"lone even dot is purple", {{0, 0x01}}, {{0, 1, purple}, {2, 13, black}}},
     {"lone odd dot is green", {{0, 0x02}}, {{0, 1, black}, {2, 3, green}, {4, 13, black}}},
-    {"bit 7 makes an even dot blue half a dot later", {{0, 0x81}}, {{0, 0, black}, {1, 2, medium_blue}, {3, 13, black}}},
+    {"bit 7 makes an even dot blue half a dot later",
+     {{0, 0x81}},
+     {{0, 0, black}, {1, 2, medium_blue}, {3, 13, black}}},
     {"bit 7 makes an odd dot orange", {{0, 0x82}}, {{3, 4, orange}}},
     {"alternate even dots fill purple", {{0, 0x55}, {1, 0x2A}}, {{0, 25, purple}, {26, 27, black}}},
     {"alternate odd dots fill green", {{0, 0x2A}, {1, 0x55}}, {{2, 27, green}}},
     {"alternate even dots with bit 7 fill blue", {{0, 0xD5}, {1, 0xAA}}, {{1, 26, medium_blue}}},
-    {"alternate odd dots with bit 7 fill orange", {{0, 0xAA}, {1, 0xD5}}, {{3, 27, orange}, {28, 29, black}}},
+    {"alternate odd dots with bit 7 fill orange",
+     {{0, 0xAA}, {1, 0xD5}},
+     {{3, 27, orange}, {28, 29, black}}},
     {"two neighbouring dots are white", {{0, 0x03}}, {{0, 3, white}, {4, 13, black}}},
-    {"two dark dots between white pairs stay black", {{0, 0x33}}, {{0, 3, white}, {4, 7, black}, {8, 11, white}}},
-    {"white across a byte boundary", {{0, 0x40}, {1, 0x01}}, {{11, 11, black}, {12, 15, white}, {16, 27, black}}},
-    {"white across a boundary between groups", {{0, 0xC0}, {1, 0x01}}, {{12, 12, black}, {13, 15, white}}},
-    {"a delayed byte repeats the half-dot before it", {{0, 0x40}, {1, 0x80}}, {{12, 14, purple}, {15, 27, black}}},
+    {"two dark dots between white pairs stay black",
+     {{0, 0x33}},
+     {{0, 3, white}, {4, 7, black}, {8, 11, white}}},
+    {"white across a byte boundary",
+     {{0, 0x40}, {1, 0x01}},
+     {{11, 11, black}, {12, 15, white}, {16, 27, black}}},
+    {"white across a boundary between groups",
+     {{0, 0xC0}, {1, 0x01}},
+     {{12, 12, black}, {13, 15, white}}},
+    {"a delayed byte repeats the half-dot before it",
+     {{0, 0x40}, {1, 0x80}},
+     {{12, 14, purple}, {15, 27, black}}},
     {"the last dot of the line is odd", {{39, 0x40}}, {{556, 557, black}, {558, 559, green}}},
-    {"full bytes of both groups side by side", {{0, 0x7F}, {1, 0xFF}}, {{0, 27, white}, {28, 29, black}}},
+    {"full bytes of both groups side by side",
+     {{0, 0x7F}, {1, 0xFF}},
+     {{0, 27, white}, {28, 29, black}}},
 };
 
 class PrismHires : public PrismPicture, public ::testing::WithParamInterface<HiresCase> {};
@@ -166,8 +176,8 @@ TEST_F(PrismPicture, HiresModelHoldsForEveryBytePairOnAFullLine) {
 
 struct DoubleHiresCase {
     const char *description;
-    uint8_t pattern[4]; // aux, main, aux, main, repeated along the line
-    uint8_t colour;     // of the whole line
+    uint8_t pattern[4];  // aux, main, aux, main, repeated along the line
+    uint8_t colour;      // of the whole line
 };
 
 const DoubleHiresCase double_hires_cases[] = {
@@ -180,14 +190,15 @@ const DoubleHiresCase double_hires_cases[] = {
     {"yellow", {0x3B, 0x77, 0x6E, 0x5D}, yellow},
 };
 
-class PrismDoubleHires : public PrismPicture, public ::testing::WithParamInterface<DoubleHiresCase> {};
+class PrismDoubleHires : public PrismPicture,
+                         public ::testing::WithParamInterface<DoubleHiresCase> {};
 
 TEST_P(PrismDoubleHires, RepeatedPatternIsOneColour) {
     const DoubleHiresCase &c = GetParam();
     start(true);
     graphics(true);
     machine.col80 = SWITCH_ON;
-    machine.dhires = SWITCH_ON; // the host's $C05E: no ttyiie follows
+    machine.dhires = SWITCH_ON;  // the host's $C05E: no ttyiie follows
     std::array<uint8_t, 40> aux{}, main{};
     for (int col = 0; col < 40; ++col) {
         aux[col] = c.pattern[2 * (col & 1)];
@@ -197,8 +208,7 @@ TEST_P(PrismDoubleHires, RepeatedPatternIsOneColour) {
     }
     show();
     const Line shown = shown_line(0);
-    for (int p = 0; p < 560; ++p)
-        ASSERT_EQ(int(shown[p]), int(c.colour)) << "half-dot " << p;
+    for (int p = 0; p < 560; ++p) ASSERT_EQ(int(shown[p]), int(c.colour)) << "half-dot " << p;
     EXPECT_TRUE(same_line(shown, double_hires_model(aux, main)));
 }
 
@@ -234,7 +244,7 @@ TEST_F(PrismPicture, EightyColumnsWithoutDoubleHiresShowPlainHires) {
 TEST_F(PrismPicture, LowResolutionBlocksAndDoubleLowResolution) {
     start(true);
     graphics(false);
-    store(0x0400, 0x9D); // yellow over orange
+    store(0x0400, 0x9D);  // yellow over orange
     show();
     Line top = shown_line(0), bottom = shown_line(4);
     EXPECT_EQ(top[0], yellow);
@@ -250,18 +260,16 @@ TEST_F(PrismPicture, LowResolutionBlocksAndDoubleLowResolution) {
     store(0x0400, 0x0C);
     show();
     top = shown_line(0);
-    for (int p = 0; p < 7; ++p)
-        EXPECT_EQ(top[p], magenta) << p;
-    for (int p = 7; p < 14; ++p)
-        EXPECT_EQ(top[p], green) << p;
+    for (int p = 0; p < 7; ++p) EXPECT_EQ(top[p], magenta) << p;
+    for (int p = 7; p < 14; ++p) EXPECT_EQ(top[p], green) << p;
 }
 
 TEST_F(PrismPicture, TextIn40And80ColumnsAndTheMixedRows) {
     start(true);
     graphics(true);
-    in(0x53); // mixed: rows 20-23 text
-    store(0x2000, 0x7F);             // line 0: white
-    store(0x0400 + 0x250, 0xC1);     // row 20, column 0: "A", normal
+    in(0x53);                     // mixed: rows 20-23 text
+    store(0x2000, 0x7F);          // line 0: white
+    store(0x0400 + 0x250, 0xC1);  // row 20, column 0: "A", normal
     show();
     EXPECT_EQ(shown_line(0)[0], white);
     // "A" row 0 is ...#... : its middle dot lit, dots beside it dark.
@@ -273,31 +281,30 @@ TEST_F(PrismPicture, TextIn40And80ColumnsAndTheMixedRows) {
 
     machine.col80 = SWITCH_ON;
     mod().ttyiie();
-    memory[0x10400 + 0x250] = 0xC1; // auxiliary: the left character
+    memory[0x10400 + 0x250] = 0xC1;  // auxiliary: the left character
     store(0x0400 + 0x250, 0xA0);
     show();
     row = shown_line(160);
     EXPECT_EQ(row[3], white) << "80 columns: one half-dot a glyph dot";
     EXPECT_EQ(row[4], black);
-    for (int p = 7; p < 14; ++p)
-        EXPECT_EQ(row[p], black) << "the main byte is a space";
+    for (int p = 7; p < 14; ++p) EXPECT_EQ(row[p], black) << "the main byte is a space";
 }
 
 TEST_F(PrismPicture, FlashingCharactersFlashAboutTwiceASecond) {
-    start(false); // on the II Plus as on the IIe
+    start(false);  // on the II Plus as on the IIe
     in(0x51);
-    store(0x0400, 0x41); // flashing "A"
-    store(0x0401, 0x01); // steady inverse "A"
+    store(0x0400, 0x41);  // flashing "A"
+    store(0x0401, 0x01);  // steady inverse "A"
     show();
     // Frames until the flashing cell's background changes.
     auto frames_to_change = [&] {
-        const Line before = shown_line(1); // glyph row 1 of "A": ..#.#..
+        const Line before = shown_line(1);  // glyph row 1 of "A": ..#.#..
         int frames = 0;
         Line now = before;
         while (now[0] == before[0] && frames < 40) {
             frame();
             ++frames;
-            SDL_Delay(17); // let the present come
+            SDL_Delay(17);  // let the present come
             frame();
             ++frames;
             now = shown_line(1);
@@ -305,7 +312,7 @@ TEST_F(PrismPicture, FlashingCharactersFlashAboutTwiceASecond) {
         EXPECT_EQ(now[14], before[14]) << "inverse characters do not flash";
         return frames;
     };
-    frames_to_change(); // to the start of a flash phase
+    frames_to_change();  // to the start of a flash phase
     const int phase = frames_to_change();
     EXPECT_GE(phase, 14) << "the flash holds for about a quarter of a second";
     EXPECT_LE(phase, 18);
@@ -314,7 +321,7 @@ TEST_F(PrismPicture, FlashingCharactersFlashAboutTwiceASecond) {
 TEST_F(PrismPicture, MonitorKeyCyclesThroughMonochromePhosphors) {
     start(true);
     graphics(false);
-    store(0x0400, 0x11); // magenta: phase 0 of every four half-dots lit
+    store(0x0400, 0x11);  // magenta: phase 0 of every four half-dots lit
     show();
     EXPECT_EQ(pixel(40, 48), palette[magenta]);
     const uint32_t phosphors[] = {0xFFFFFF, 0x33FF66, 0xFFB000};
@@ -343,4 +350,4 @@ TEST_F(PrismPicture, SofterLookBlendsNeighboursOnlyWhenAsked) {
     EXPECT_NE(pixel(40, 49), pixel(40, 48)) << "the second row is dimmer";
 }
 
-} // namespace
+}  // namespace

@@ -67,12 +67,13 @@ int fake_mount(int slot, int drive, const char *path) {
 }
 
 void fake_paddles(int x, int y, int buttons) {
-    host.paddles.push_back(std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(buttons));
+    host.paddles.push_back(std::to_string(x) + "," + std::to_string(y) + "," +
+                           std::to_string(buttons));
 }
 
 TessaryHostServices services{};
 
-} // namespace
+}  // namespace
 
 const PrismModule &prism_module() {
     static const PrismModule module = load_module();
@@ -89,8 +90,7 @@ extern "C" void SDL_RenderPresent(SDL_Renderer *renderer) {
     using Real = void (*)(SDL_Renderer *);
     static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
     ++presents;
-    if (real)
-        real(renderer);
+    if (real) real(renderer);
 }
 
 std::string case_name(const char *description) {
@@ -124,17 +124,15 @@ void PrismTest::SetUp() {
 void PrismTest::start(bool iie, bool with_services) {
     machine.iie = iie ? 1 : 0;
     services.iie = iie ? 1 : 0;
-    *mod().ttykey = 10; // the host's start-up byte: no key
+    *mod().ttykey = 10;  // the host's start-up byte: no key
     mod().ttyinit(&machine);
-    if (with_services)
-        mod().hostservices(&services);
+    if (with_services) mod().hostservices(&services);
     started = true;
     presents = 0;
 }
 
 void PrismTest::stop() {
-    if (started)
-        mod().ttydeinit();
+    if (started) mod().ttydeinit();
     started = false;
 }
 
@@ -148,8 +146,7 @@ int PrismTest::step() {
 int PrismTest::frame() {
     int command = 0;
     for (int i = 0; i < 262; ++i)
-        if (const int c = step(); c && !command)
-            command = c;
+        if (const int c = step(); c && !command) command = c;
     return command;
 }
 
@@ -157,8 +154,7 @@ void PrismTest::show() {
     const int before = presents;
     for (int i = 0; i < 50 && presents == before; ++i) {
         frame();
-        if (presents == before)
-            SDL_Delay(5);
+        if (presents == before) SDL_Delay(5);
     }
 }
 
@@ -176,18 +172,18 @@ void PrismTest::graphics(bool hires) {
 
 std::vector<uint32_t> PrismTest::window_pixels() {
     SDL_Window *window = nullptr;
-    for (Uint32 id = 1; id < 64 && !window; ++id)
-        window = SDL_GetWindowFromID(id);
+    for (Uint32 id = 1; id < 64 && !window; ++id) window = SDL_GetWindowFromID(id);
     std::vector<uint32_t> pixels(640 * 480);
     if (!window) {
         ADD_FAILURE() << "no window";
         return pixels;
     }
     SDL_Renderer *renderer = SDL_GetRenderer(window);
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 640 * 4), 0)
+    EXPECT_EQ(
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 640 * 4),
+        0)
         << SDL_GetError();
-    for (uint32_t &p : pixels)
-        p &= 0xFFFFFF;
+    for (uint32_t &p : pixels) p &= 0xFFFFFF;
     return pixels;
 }
 

@@ -35,12 +35,12 @@ int &present_count();
 // What the fake host knows and records.
 struct FakeHost {
     uint32_t cycle;
-    std::vector<TessarySoundEvent> sound_events; // handed out by sound_read
+    std::vector<TessarySoundEvent> sound_events;  // handed out by sound_read
     TessaryDriveStatus drives[8][2];
     bool drive_known[8][2];
-    std::vector<std::string> mounts; // "slot,drive,path" per mount call
-    int refuse_mount_slot;           // mount refused in this slot (0: none)
-    std::vector<std::string> paddles; // "x,y,buttons" per paddles call
+    std::vector<std::string> mounts;   // "slot,drive,path" per mount call
+    int refuse_mount_slot;             // mount refused in this slot (0: none)
+    std::vector<std::string> paddles;  // "x,y,buttons" per paddles call
 };
 FakeHost &fake_host();
 // The record handed to the module: cycles_per_second 1020484, a IIe.

@@ -21,8 +21,7 @@ struct Recording {
 
 uint32_t le32(const std::vector<char> &b, size_t at) {
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= uint32_t(uint8_t(b[at + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(b[at + i])) << (8 * i);
     return v;
 }
 
@@ -55,8 +54,7 @@ protected:
         int16_t sink_level = 8000;
         while (true) {
             const uint32_t next = std::min({next_step, next_toggle, next_sink});
-            if (next >= end)
-                break;
+            if (next >= end) break;
             host.cycle = next;
             if (next == next_sink) {
                 host.sound_events.push_back({next, 4, 0, sink_level, sink_level});
@@ -80,8 +78,7 @@ protected:
         std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         Recording r;
         EXPECT_GE(b.size(), 44u);
-        if (b.size() < 44)
-            return r;
+        if (b.size() < 44) return r;
         EXPECT_EQ(std::string(b.data(), 4), "RIFF");
         EXPECT_EQ(le32(b, 40), b.size() - 44) << "the data size is filled in at the end";
         r.rate = int(le32(b, 24));
@@ -99,8 +96,7 @@ protected:
         for (size_t i = from + 1; i < to && i < s.size(); ++i)
             if (s[i - 1] < 0 && s[i] >= 0) {
                 const double t = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
-                if (first < 0)
-                    first = t;
+                if (first < 0) first = t;
                 last = t;
                 ++crossings;
             }
@@ -108,7 +104,8 @@ protected:
     }
 
     // The strength of one frequency (Goertzel), relative to the signal.
-    static double strength(const std::vector<int16_t> &s, int rate, double hz, size_t from, size_t to) {
+    static double strength(const std::vector<int16_t> &s, int rate, double hz, size_t from,
+                           size_t to) {
         const double w = 2 * M_PI * hz / rate;
         double a = 0, b = 0, energy = 0;
         for (size_t i = from; i < to; ++i) {
@@ -127,7 +124,7 @@ protected:
 struct ToneCase {
     const char *description;
     uint32_t cycles_per_second;
-    uint32_t period; // cycles between toggles
+    uint32_t period;  // cycles between toggles
 };
 
 const ToneCase tone_cases[] = {
@@ -143,7 +140,7 @@ TEST_P(PrismTone, SpeakerToggledEveryNCyclesSoundsAtClockOver2N) {
     const ToneCase &c = GetParam();
     fake_services().cycles_per_second = c.cycles_per_second;
     start(true);
-    run(2 * c.cycles_per_second, c.period); // two seconds of machine time
+    run(2 * c.cycles_per_second, c.period);  // two seconds of machine time
     stop();
     const Recording r = recording();
     ASSERT_GT(r.rate, 0);
@@ -159,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Tones, PrismTone, ::testing::ValuesIn(tone_cases),
 
 TEST_F(PrismSound, SpeakerLeftAloneFallsSilent) {
     start(true);
-    run(1020484 / 2, 510); // half a second of tone, then the speaker stays put
+    run(1020484 / 2, 510);  // half a second of tone, then the speaker stays put
     run(1020484 * 3 / 2, 0);
     stop();
     const Recording r = recording();
@@ -178,8 +175,7 @@ TEST_F(PrismSound, SilentProgramIsSilent) {
     stop();
     const Recording r = recording();
     ASSERT_FALSE(r.left.empty());
-    for (int16_t v : r.left)
-        ASSERT_EQ(v, 0);
+    for (int16_t v : r.left) ASSERT_EQ(v, 0);
 }
 
 TEST_F(PrismSound, SoundSinkTonesAreMixedWithTheSpeaker) {
@@ -200,11 +196,10 @@ TEST_F(PrismSound, SoundSinkTonesAreMixedWithTheSpeaker) {
 
 TEST_F(PrismSound, WithoutServicesThereIsNoSoundAndNoFile) {
     start(true, false);
-    for (int i = 0; i < 1000; ++i)
-        in(0x30);
+    for (int i = 0; i < 1000; ++i) in(0x30);
     frame();
     stop();
     EXPECT_NE(access(wav.c_str(), F_OK), 0);
 }
 
-} // namespace
+}  // namespace

@@ -8,8 +8,7 @@ class PrismWindow : public PrismTest {
 protected:
     SDL_Window *window() {
         for (Uint32 id = 1; id < 64; ++id)
-            if (SDL_Window *w = SDL_GetWindowFromID(id))
-                return w;
+            if (SDL_Window *w = SDL_GetWindowFromID(id)) return w;
         return nullptr;
     }
 };
@@ -96,8 +95,7 @@ TEST_F(PrismWindow, DriveLightsShowActivityAndTrack) {
     auto any = [&](int x0, int x1, uint32_t colour) {
         for (int y = 444; y < 470; ++y)
             for (int x = x0; x < x1; ++x)
-                if (px[y * 640 + x] == colour)
-                    return true;
+                if (px[y * 640 + x] == colour) return true;
         return false;
     };
     EXPECT_TRUE(any(60, 72, 0x30E040)) << "drive 1 reading: green";
@@ -107,8 +105,7 @@ TEST_F(PrismWindow, DriveLightsShowActivityAndTrack) {
     const std::vector<uint32_t> after = window_pixels();
     bool red = false;
     for (int y = 444; y < 470; ++y)
-        for (int x = 60; x < 72; ++x)
-            red |= after[y * 640 + x] == 0xFF3020;
+        for (int x = 60; x < 72; ++x) red |= after[y * 640 + x] == 0xFF3020;
     EXPECT_TRUE(red) << "drive 1 writing: red";
 }
 
@@ -123,9 +120,10 @@ TEST_F(PrismWindow, DroppedImageGoesIntoTheFirstDiskDrive) {
     e.drop.file = SDL_strdup("/tmp/some disk.dsk");
     ASSERT_EQ(SDL_PushEvent(&e), 1);
     frame();
-    ASSERT_EQ(host.mounts.size(), 2u) << "slot 6 refused, slot 5 took it; no slot without drives was asked";
+    ASSERT_EQ(host.mounts.size(), 2u)
+        << "slot 6 refused, slot 5 took it; no slot without drives was asked";
     EXPECT_EQ(host.mounts[0], "6,1,/tmp/some disk.dsk");
     EXPECT_EQ(host.mounts[1], "5,1,/tmp/some disk.dsk");
 }
 
-} // namespace
+}  // namespace

@@ -39,7 +39,7 @@ struct Console {
     tty_write_fn write;
     tty_iie_fn iie;
     uint8_t *key;
-    module_state_size_fn statesize; // optional: null when the module has none
+    module_state_size_fn statesize;  // optional: null when the module has none
     module_state_save_fn statesave;
     module_state_load_fn stateload;
 };
@@ -79,11 +79,9 @@ void load(const char *path) {
 // "save": the console's state as hex digits; "load <hex>": statesave's bytes
 // back, answered with stateload's result.
 std::string save_state() {
-    if (!console.statesize || !console.statesave)
-        return "none";
+    if (!console.statesize || !console.statesave) return "none";
     std::vector<uint8_t> bytes(static_cast<size_t>(console.statesize()));
-    if (console.statesave(bytes.data(), static_cast<int>(bytes.size())) != 0)
-        return "failed";
+    if (console.statesave(bytes.data(), static_cast<int>(bytes.size())) != 0) return "failed";
     std::string text;
     for (uint8_t b : bytes) {
         char digits[3];
@@ -94,8 +92,7 @@ std::string save_state() {
 }
 
 std::string load_state(const std::string &hex) {
-    if (!console.stateload)
-        return "none";
+    if (!console.stateload) return "none";
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
@@ -105,11 +102,10 @@ std::string load_state(const std::string &hex) {
 // The terminal modes that matter to the user's shell, as one line.
 std::string terminal_modes() {
     struct termios t;
-    if (tcgetattr(0, &t) != 0)
-        return "none";
+    if (tcgetattr(0, &t) != 0) return "none";
     char text[256];
-    std::snprintf(text, sizeof text, "i%x o%x c%x l%x min%d time%d intr%d", t.c_iflag, t.c_oflag, t.c_cflag,
-                  t.c_lflag, t.c_cc[VMIN], t.c_cc[VTIME], t.c_cc[VINTR]);
+    std::snprintf(text, sizeof text, "i%x o%x c%x l%x min%d time%d intr%d", t.c_iflag, t.c_oflag,
+                  t.c_cflag, t.c_lflag, t.c_cc[VMIN], t.c_cc[VTIME], t.c_cc[VINTR]);
     return text;
 }
 
@@ -118,13 +114,12 @@ uint8_t *field(const char *name) {
         const char *name;
         uint8_t MachineState::*member;
     } fields[] = {
-        {"store80", &MachineState::store80}, {"col80", &MachineState::col80},
+        {"store80", &MachineState::store80},       {"col80", &MachineState::col80},
         {"altcharset", &MachineState::altcharset}, {"dhires", &MachineState::dhires},
         {"open_apple", &MachineState::open_apple}, {"solid_apple", &MachineState::solid_apple},
     };
     for (const auto &f : fields)
-        if (std::strcmp(f.name, name) == 0)
-            return &(machine.*f.member);
+        if (std::strcmp(f.name, name) == 0) return &(machine.*f.member);
     return nullptr;
 }
 
@@ -136,14 +131,13 @@ std::string wait_for_key() {
         const int command = console.loop();
         if (command != 0 || (*console.key & 0x80)) {
             char text[128];
-            std::snprintf(text, sizeof text, "command=%d latch=%02X open=%02X solid=%02X", command, *console.key,
-                          machine.open_apple, machine.solid_apple);
+            std::snprintf(text, sizeof text, "command=%d latch=%02X open=%02X solid=%02X", command,
+                          *console.key, machine.open_apple, machine.solid_apple);
             console.in(0x10);
             return text;
         }
         if (calls % 262 == 0) {
-            if (time(nullptr) > give_up)
-                return "timeout";
+            if (time(nullptr) > give_up) return "timeout";
             usleep(1000);
         }
     }
@@ -153,20 +147,19 @@ std::string wait_for_key() {
 // drawn, put away again, then SIGWINCH so the console takes the terminal back.
 void run_foreign_screen() {
 #ifdef QUILLON_REAL_DIALOG
-    if (!terminal_session_begin())
-        return;
+    if (!terminal_session_begin()) return;
     mvaddstr(3, 3, "A DIALOG WAS HERE");
     refresh();
     terminal_session_end();
 #else
     SCREEN *ours = set_term(nullptr);
     set_term(ours);
-    static SCREEN *dialog = newterm(nullptr, stdout, stdin); // kept: delscreen frees every screen's windows
+    static SCREEN *dialog =
+        newterm(nullptr, stdout, stdin);  // kept: delscreen frees every screen's windows
     set_term(dialog);
     mvaddstr(3, 3, "A DIALOG WAS HERE");
     refresh();
-    if (!ours)
-        endwin(); // nobody else on the terminal: give it back
+    if (!ours) endwin();  // nobody else on the terminal: give it back
     set_term(ours);
     std::raise(SIGWINCH);
 #endif
@@ -183,7 +176,7 @@ std::string run(const std::string &line) {
         std::fflush(stdout);
         return "ok";
     }
-    if (command == "complain") { // a card's message on standard error
+    if (command == "complain") {  // a card's message on standard error
         std::fprintf(stderr, "%s\n", line.c_str() + 9);
         return "ok";
     }
@@ -195,13 +188,13 @@ std::string run(const std::string &line) {
         console.init(&machine);
         return "ok";
     }
-    if (command == "poke") { // poke <address hex> <value hex>: through the display filter
+    if (command == "poke") {  // poke <address hex> <value hex>: through the display filter
         std::sscanf(line.c_str(), "poke %x %x", &a, &b);
         memory[a] = static_cast<uint8_t>(b);
         console.write(static_cast<int>(a), static_cast<int>(b));
         return "ok";
     }
-    if (command == "fill") { // fill <address hex> <count hex> <value hex>
+    if (command == "fill") {  // fill <address hex> <count hex> <value hex>
         std::sscanf(line.c_str(), "fill %x %x %x", &a, &b, &c);
         for (unsigned i = 0; i < b; ++i) {
             memory[a + i] = static_cast<uint8_t>(c);
@@ -218,35 +211,32 @@ std::string run(const std::string &line) {
         console.out(static_cast<int>(a), 0);
         return "ok";
     }
-    if (command == "set") { // set <field> <value hex>, then ttyiie as the host does
+    if (command == "set") {  // set <field> <value hex>, then ttyiie as the host does
         std::sscanf(line.c_str(), "set %63s %x", word, &a);
         uint8_t *f = field(word);
-        if (!f)
-            return "no such field";
+        if (!f) return "no such field";
         *f = static_cast<uint8_t>(a);
         console.iie();
         return "ok";
     }
     if (command == "state") {
         char text[128];
-        std::snprintf(text, sizeof text, "text=%d mixed=%d page2=%d hires=%d open=%02X solid=%02X", machine.text,
-                      machine.mixed, machine.page2, machine.hires, machine.open_apple, machine.solid_apple);
+        std::snprintf(text, sizeof text, "text=%d mixed=%d page2=%d hires=%d open=%02X solid=%02X",
+                      machine.text, machine.mixed, machine.page2, machine.hires, machine.open_apple,
+                      machine.solid_apple);
         return text;
     }
     if (command == "loop") {
         std::sscanf(line.c_str(), "loop %u", &a);
         int first = 0;
         for (unsigned i = 0; i < a; ++i)
-            if (const int r = console.loop(); r != 0 && first == 0)
-                first = r;
+            if (const int r = console.loop(); r != 0 && first == 0) first = r;
         return std::to_string(first);
     }
-    if (command == "key")
-        return wait_for_key();
+    if (command == "key") return wait_for_key();
     if (command == "sync") {
         // The console shows what it drew within a frame of calls.
-        for (int i = 0; i < 262; ++i)
-            console.loop();
+        for (int i = 0; i < 262; ++i) console.loop();
         // Straight to the terminal: the console holds back standard output.
         if (FILE *tty = std::fopen("/dev/tty", "w")) {
             std::fprintf(tty, "\033]2;sync-%s\007", line.c_str() + 5);
@@ -254,11 +244,10 @@ std::string run(const std::string &line) {
         }
         return "ok";
     }
-    if (command == "modes")
-        return terminal_modes();
+    if (command == "modes") return terminal_modes();
     if (command == "size") {
         struct winsize size {};
-        ioctl(0, TIOCGWINSZ, &size); // standard output is held while the console runs
+        ioctl(0, TIOCGWINSZ, &size);  // standard output is held while the console runs
         return std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row);
     }
     if (command == "winch") {
@@ -269,10 +258,8 @@ std::string run(const std::string &line) {
         run_foreign_screen();
         return "ok";
     }
-    if (command == "save")
-        return save_state();
-    if (command == "load")
-        return load_state(line.size() > 5 ? line.substr(5) : "");
+    if (command == "save") return save_state();
+    if (command == "load") return load_state(line.size() > 5 ? line.substr(5) : "");
     if (command == "deinit") {
         console.deinit();
         return "ok";
@@ -280,7 +267,7 @@ std::string run(const std::string &line) {
     return "unknown " + command;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
     if (argc != 4) {
@@ -290,13 +277,11 @@ int main(int argc, char **argv) {
     load(argv[1]);
     FILE *commands = std::fopen(argv[2], "r");
     FILE *replies = std::fopen(argv[3], "w");
-    if (!commands || !replies)
-        return 2;
+    if (!commands || !replies) return 2;
     char line[512];
     while (std::fgets(line, sizeof line, commands)) {
         line[std::strcspn(line, "\n")] = '\0';
-        if (std::strcmp(line, "quit") == 0)
-            break;
+        if (std::strcmp(line, "quit") == 0) break;
         std::fprintf(replies, "%s\n", run(line).c_str());
         std::fflush(replies);
     }

@@ -12,15 +12,17 @@
 
 namespace quillon_test {
 
-ConsoleSession::ConsoleSession(int columns, int rows, const std::string &term, const std::string &environment)
+ConsoleSession::ConsoleSession(int columns, int rows, const std::string &term,
+                               const std::string &environment)
     : directory_(make_temp_dir()) {
     const std::string command_path = directory_ + "/commands";
     const std::string reply_path = directory_ + "/replies";
     mkfifo(command_path.c_str(), 0600);
     mkfifo(reply_path.c_str(), 0600);
-    terminal_ = std::make_unique<TmuxTerminal>(
-        environment + " " + QUILLON_DRIVER + " " + QUILLON_MODULE + " " + command_path + " " + reply_path, columns, rows,
-        term);
+    terminal_ =
+        std::make_unique<TmuxTerminal>(environment + " " + QUILLON_DRIVER + " " + QUILLON_MODULE +
+                                           " " + command_path + " " + reply_path,
+                                       columns, rows, term);
     // The driver opens the command fifo first; without it nobody is there to
     // write to, so wait for it rather than block.
     const time_t give_up = time(nullptr) + 10;
@@ -38,8 +40,7 @@ ConsoleSession::~ConsoleSession() {
         (void)!write(commands_, "quit\n", 5);
         close(commands_);
     }
-    if (replies_ >= 0)
-        close(replies_);
+    if (replies_ >= 0) close(replies_);
     terminal_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
@@ -58,10 +59,9 @@ std::string ConsoleSession::send(const std::string &command) {
             return reply;
         }
         struct pollfd wait = {replies_, POLLIN, 0};
-        if (time(nullptr) > give_up)
-            return "<no reply>";
+        if (time(nullptr) > give_up) return "<no reply>";
         if (poll(&wait, 1, 100) <= 0) {
-            if (terminal_->query("#{pane_dead}") != "0") // dead, or the pane and server gone
+            if (terminal_->query("#{pane_dead}") != "0")  // dead, or the pane and server gone
                 return "<driver gone>";
             continue;
         }
@@ -70,7 +70,7 @@ std::string ConsoleSession::send(const std::string &command) {
         if (got > 0)
             pending_.append(buffer, static_cast<size_t>(got));
         else if (got == 0 && (wait.revents & POLLHUP))
-            usleep(10000); // the driver has not opened its end yet, or has gone
+            usleep(10000);  // the driver has not opened its end yet, or has gone
     }
 }
 
@@ -88,4 +88,4 @@ ShownCell ConsoleSession::cell(int column, int row) {
     return rows[row][column];
 }
 
-} // namespace quillon_test
+}  // namespace quillon_test

@@ -33,4 +33,4 @@ private:
     int syncs_ = 0;
 };
 
-} // namespace quillon_test
+}  // namespace quillon_test

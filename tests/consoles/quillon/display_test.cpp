@@ -14,14 +14,16 @@ using quillon_test::ShownCell;
 
 // The PC console colours of text as the console picks them from a 256-colour
 // table.
-constexpr int kPalette[16] = {16, 18, 28, 30, 88, 90, 100, 250, 244, 21, 46, 51, 196, 201, 226, 231};
+constexpr int kPalette[16] = {16,  18, 28, 30, 88,  90,  100, 250,
+                              244, 21, 46, 51, 196, 201, 226, 231};
 constexpr int kGrey = kPalette[7];
 constexpr int kBlack = kPalette[0];
 // The machine's low-resolution colours there: the entries of the colour cube
 // and grey ramp nearest to black, magenta, dark blue, purple, dark green,
 // grey, medium blue, light blue, brown, orange, grey, pink, green, yellow,
 // aquamarine and white of a colour monitor.
-constexpr int kMachine[16] = {16, 161, 18, 164, 28, 240, 21, 75, 94, 202, 248, 210, 40, 226, 84, 231};
+constexpr int kMachine[16] = {16, 161, 18,  164, 28, 240, 21, 75,
+                              94, 202, 248, 210, 40, 226, 84, 231};
 
 struct Expected {
     const char *text;
@@ -34,12 +36,12 @@ struct Expected {
 Expected blocks(unsigned byte) {
     const int top = kMachine[byte & 0x0F];
     const int bottom = kMachine[byte >> 4];
-    if ((byte & 0x0F) == byte >> 4)
-        return {"█", top, kMachine[0]};
+    if ((byte & 0x0F) == byte >> 4) return {"█", top, kMachine[0]};
     return {"▀", top, bottom};
 }
 
-void expect_cell(ConsoleSession &session, int column, int row, Expected e, const std::string &what) {
+void expect_cell(ConsoleSession &session, int column, int row, Expected e,
+                 const std::string &what) {
     const ShownCell cell = session.cell(column, row);
     EXPECT_EQ(cell.text, e.text) << what << " at " << column << "," << row;
     EXPECT_EQ(cell.foreground, e.foreground) << what << " at " << column << "," << row;
@@ -65,27 +67,26 @@ struct TextByte {
 
 TEST(QuillonDisplay, TextBytesShowByTheirCharacterClass) {
     const TextByte table[] = {
-        {0xC1, 0, 0, {"A", kGrey, kBlack}},  {0xE1, 0, 0, {"a", kGrey, kBlack}},
-        {0x81, 0, 0, {"A", kGrey, kBlack}},  {0xA0, 0, 0, {" ", kGrey, kBlack}},
-        {0x01, 0, 0, {"A", kBlack, kGrey}},  {0x41, 0, 0, {"A", kBlack, kGrey}},
-        {0x21, 0, 0, {"!", kBlack, kGrey}},  {0x61, 0, 0, {"!", kBlack, kGrey}},
-        {0x7F, 0, 0, {"?", kBlack, kGrey}},  {0xFF, 0, 0, {"▒", kGrey, kBlack}},
-        {0x61, 1, 0, {"!", kBlack, kGrey}},  {0x61, 1, 1, {"a", kBlack, kGrey}},
-        {0x7F, 1, 1, {"▒", kBlack, kGrey}},  {0xFF, 1, 1, {"▒", kGrey, kBlack}},
+        {0xC1, 0, 0, {"A", kGrey, kBlack}}, {0xE1, 0, 0, {"a", kGrey, kBlack}},
+        {0x81, 0, 0, {"A", kGrey, kBlack}}, {0xA0, 0, 0, {" ", kGrey, kBlack}},
+        {0x01, 0, 0, {"A", kBlack, kGrey}}, {0x41, 0, 0, {"A", kBlack, kGrey}},
+        {0x21, 0, 0, {"!", kBlack, kGrey}}, {0x61, 0, 0, {"!", kBlack, kGrey}},
+        {0x7F, 0, 0, {"?", kBlack, kGrey}}, {0xFF, 0, 0, {"▒", kGrey, kBlack}},
+        {0x61, 1, 0, {"!", kBlack, kGrey}}, {0x61, 1, 1, {"a", kBlack, kGrey}},
+        {0x7F, 1, 1, {"▒", kBlack, kGrey}}, {0xFF, 1, 1, {"▒", kGrey, kBlack}},
     };
     for (int iie = 0; iie <= 1; ++iie) {
         ConsoleSession s;
         s.send("init " + std::to_string(iie));
-        s.send("out 51"); // text
+        s.send("out 51");  // text
         int column = 0;
         for (const TextByte &t : table) {
-            if (t.iie != iie)
-                continue;
-            if (t.altcharset)
-                s.send("set altcharset 80");
+            if (t.iie != iie) continue;
+            if (t.altcharset) s.send("set altcharset 80");
             poke(s, 0x400 + column, t.byte);
             s.sync();
-            expect_cell(s, column, 0, t.shown, "byte $" + hex(t.byte) + (t.altcharset ? " ALTCHARSET" : ""));
+            expect_cell(s, column, 0, t.shown,
+                        "byte $" + hex(t.byte) + (t.altcharset ? " ALTCHARSET" : ""));
             ++column;
         }
     }
@@ -93,11 +94,10 @@ TEST(QuillonDisplay, TextBytesShowByTheirCharacterClass) {
 
 TEST(QuillonDisplay, LowResolutionBytesShowBothBlocksInTheMachineColours) {
     ConsoleSession s;
-    s.send("init 0"); // graphics after start-up
+    s.send("init 0");  // graphics after start-up
     const unsigned bytes[] = {0x00, 0x1E, 0xF0, 0x0F, 0xA5, 0x77, 0x3C, 0xD9, 0x86, 0x42, 0xB1};
     constexpr int kCount = sizeof bytes / sizeof bytes[0];
-    for (int i = 0; i < kCount; ++i)
-        poke(s, 0x400 + i, bytes[i]);
+    for (int i = 0; i < kCount; ++i) poke(s, 0x400 + i, bytes[i]);
     s.sync();
     for (int i = 0; i < kCount; ++i)
         expect_cell(s, i, 0, blocks(bytes[i]), "lo-res $" + hex(bytes[i]));
@@ -106,10 +106,10 @@ TEST(QuillonDisplay, LowResolutionBytesShowBothBlocksInTheMachineColours) {
 TEST(QuillonDisplay, MixedModeKeepsTheBottomFourRowsText) {
     ConsoleSession s;
     s.send("init 0");
-    s.send("out 53"); // mixed
-    poke(s, 0x450, 0xC2); // row 16
-    poke(s, 0x650, 0xC1); // row 20
-    poke(s, 0x6D0, 0xC1); // row 21
+    s.send("out 53");      // mixed
+    poke(s, 0x450, 0xC2);  // row 16
+    poke(s, 0x650, 0xC1);  // row 20
+    poke(s, 0x6D0, 0xC1);  // row 21
     s.sync();
     // $450 is row 16, $650 row 20, $6D0 row 21 (rows 16-23 start at $450 + $80·k).
     expect_cell(s, 0, 16, blocks(0xC2), "row 16 is graphics");
@@ -122,13 +122,14 @@ TEST(QuillonDisplay, TheShownPageIsRedrawnWhicheverPageIsWritten) {
     s.send("init 0");
     s.send("out 51");
     poke(s, 0x400, 0xC1);
-    poke(s, 0x800, 0xC2); // page 2, not shown: the cell keeps showing page 1
+    poke(s, 0x800, 0xC2);  // page 2, not shown: the cell keeps showing page 1
     s.sync();
     expect_cell(s, 0, 0, {"A", kGrey, kBlack}, "page 1 shown");
     s.send("out 55");
     s.sync();
     expect_cell(s, 0, 0, {"B", kGrey, kBlack}, "page 2 shown");
-    EXPECT_EQ(s.send("state"), "text=0 mixed=0 page2=0 hires=0 open=00 solid=00") << "II Plus keeps MachineState";
+    EXPECT_EQ(s.send("state"), "text=0 mixed=0 page2=0 hires=0 open=00 solid=00")
+        << "II Plus keeps MachineState";
 }
 
 TEST(QuillonDisplay, ScreenHolesAreNeverDrawn) {
@@ -137,8 +138,7 @@ TEST(QuillonDisplay, ScreenHolesAreNeverDrawn) {
     s.send("out 51");
     s.sync();
     const auto before = s.terminal().screen();
-    for (unsigned hole = 0x478; hole < 0x480; ++hole)
-        poke(s, hole, 0xC1);
+    for (unsigned hole = 0x478; hole < 0x480; ++hole) poke(s, hole, 0xC1);
     poke(s, 0x7F8, 0xC1);
     poke(s, 0x401, 0xC2);
     s.sync();
@@ -180,7 +180,8 @@ TEST(QuillonDisplay, EightyColumnsTakeTheAuxiliaryByteFirst) {
     s.send("set col80 0");
     s.sync();
     EXPECT_EQ(s.terminal().row_text(0).substr(0, 1), "B");
-    EXPECT_EQ(s.terminal().row_text(0).substr(40, 40), std::string(40, ' ')) << "columns 40-79 blanked";
+    EXPECT_EQ(s.terminal().row_text(0).substr(40, 40), std::string(40, ' '))
+        << "columns 40-79 blanked";
     EXPECT_EQ(s.terminal().row_text(24).substr(72, 2), "40");
 }
 
@@ -190,7 +191,7 @@ TEST(QuillonDisplay, StatusRowShowsColumnsAndHiresGraphics) {
     s.sync();
     EXPECT_EQ(s.terminal().row_text(24).substr(70, 10), "  40      ");
     expect_cell(s, 72, 24, {"4", kGrey, kBlack}, "indicator attribute");
-    s.send("out 57"); // hi-res on, text still off: hi-res graphics
+    s.send("out 57");  // hi-res on, text still off: hi-res graphics
     s.sync();
     EXPECT_EQ(s.terminal().row_text(24).substr(72, 6), "40 HGR");
     EXPECT_EQ(s.send("state"), "text=0 mixed=0 page2=0 hires=1 open=00 solid=00");
@@ -211,14 +212,14 @@ TEST(QuillonDisplay, HiresGraphicsShowsTheTextPageAsBlocks) {
     ConsoleSession s;
     s.send("init 0");
     poke(s, 0x400, 0x2A);
-    poke(s, 0x2000, 0xFF); // hi-res memory is never shown
+    poke(s, 0x2000, 0xFF);  // hi-res memory is never shown
     s.send("out 57");
     s.sync();
     expect_cell(s, 0, 0, blocks(0x2A), "text page as blocks");
     EXPECT_EQ(s.terminal().row_text(24).substr(72, 6), "   HGR") << "no 40/80 on a II Plus";
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -235,12 +236,13 @@ struct TerminalColours {
 std::string sixteen_colour_terminfo(const std::string &dir) {
     const std::string source = dir + "/xterm16.src";
     FILE *f = std::fopen(source.c_str(), "w");
-    std::fputs("xterm-16color|xterm with 16 colours,\n"
-               "\tcolors#16, pairs#256,\n"
-               "\tsetab=\\E[%?%p1%{8}%<%t%p1%'('%+%e%p1%{92}%+%;%dm,\n"
-               "\tsetaf=\\E[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm,\n"
-               "\tuse=xterm,\n",
-               f);
+    std::fputs(
+        "xterm-16color|xterm with 16 colours,\n"
+        "\tcolors#16, pairs#256,\n"
+        "\tsetab=\\E[%?%p1%{8}%<%t%p1%'('%+%e%p1%{92}%+%;%dm,\n"
+        "\tsetaf=\\E[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm,\n"
+        "\tuse=xterm,\n",
+        f);
     std::fclose(f);
     quillon_test::run_command("tic -x -o " + dir + " " + source + " 2>&1");
     return "TERMINFO=" + dir;
@@ -257,9 +259,9 @@ TEST(QuillonDisplay, FewerColoursDegradeToTheNearestTheTerminalHas) {
     for (const TerminalColours &t : table) {
         ConsoleSession s(100, 30, t.term, terminfo);
         s.send("init 0");
-        s.send("out 53"); // mixed: row 20 is text, row 0 lo-res
+        s.send("out 53");  // mixed: row 20 is text, row 0 lo-res
         poke(s, 0x400, 0x1E);
-        poke(s, 0x401, 0x10); // black over dark blue
+        poke(s, 0x401, 0x10);  // black over dark blue
         poke(s, 0x650, 0xC1);
         poke(s, 0x651, 0x01);
         s.sync();
@@ -281,14 +283,15 @@ TEST(QuillonDisplay, FewerColoursDegradeToTheNearestTheTerminalHas) {
 std::string direct_colour_terminfo(const std::string &dir) {
     const std::string source = dir + "/direct.src";
     FILE *f = std::fopen(source.c_str(), "w");
-    std::fputs("quillontest-256color|a 256-colour table,\n"
-               "\tuse=xterm-256color,\n"
-               "quillontest-direct|colours given as red green blue,\n"
-               "\tRGB, colors#0x1000000, pairs#0x10000,\n"
-               "\tsetaf=\\E[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
-               "\tsetab=\\E[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
-               "\tuse=xterm-256color,\n",
-               f);
+    std::fputs(
+        "quillontest-256color|a 256-colour table,\n"
+        "\tuse=xterm-256color,\n"
+        "quillontest-direct|colours given as red green blue,\n"
+        "\tRGB, colors#0x1000000, pairs#0x10000,\n"
+        "\tsetaf=\\E[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+        "\tsetab=\\E[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+        "\tuse=xterm-256color,\n",
+        f);
     std::fclose(f);
     quillon_test::run_command("tic -x -o " + dir + " " + source + " 2>&1");
     return "TERMINFO=" + dir;
@@ -300,15 +303,17 @@ TEST(QuillonDisplay, DirectColourTerminalsShowTheMachineColoursExactly) {
     const std::string terminfo = direct_colour_terminfo(terminfo_dir);
     struct Case {
         const char *colorterm;
-        Expected block; // lo-res $1E: aquamarine over magenta
-        Expected text;  // $C1
+        Expected block;  // lo-res $1E: aquamarine over magenta
+        Expected text;   // $C1
     };
     const Case table[] = {
-        {"truecolor", {"▀", kDirectColour | 0x44FF99, kDirectColour | 0xDD0033},
+        {"truecolor",
+         {"▀", kDirectColour | 0x44FF99, kDirectColour | 0xDD0033},
          {"A", kDirectColour | 0xBCBCBC, kDirectColour | 0x010101}},
-        {"24bit", {"▀", kDirectColour | 0x44FF99, kDirectColour | 0xDD0033},
+        {"24bit",
+         {"▀", kDirectColour | 0x44FF99, kDirectColour | 0xDD0033},
          {"A", kDirectColour | 0xBCBCBC, kDirectColour | 0x010101}},
-        {"", blocks(0x1E), {"A", kGrey, kBlack}}, // no COLORTERM: the table
+        {"", blocks(0x1E), {"A", kGrey, kBlack}},  // no COLORTERM: the table
     };
     for (const Case &c : table) {
         ConsoleSession s(100, 30, "quillontest-256color", terminfo + " COLORTERM=" + c.colorterm);
@@ -323,4 +328,4 @@ TEST(QuillonDisplay, DirectColourTerminalsShowTheMachineColoursExactly) {
     quillon_test::run_command("rm -rf " + terminfo_dir);
 }
 
-} // namespace
+}  // namespace

@@ -22,7 +22,8 @@ using quillon_test::TmuxTerminal;
 std::string write_configuration(const std::string &rom = ECHO_ROM) {
     const std::string dir = quillon_test::make_temp_dir();
     std::ofstream ini(dir + "/tessary.ini");
-    ini << "[System]\nConsole=" << QUILLON_MODULE << "\nCPU=" << CPU_MODULE << "\nBIOS=" << rom << "\n";
+    ini << "[System]\nConsole=" << QUILLON_MODULE << "\nCPU=" << CPU_MODULE << "\nBIOS=" << rom
+        << "\n";
     return dir;
 }
 
@@ -43,7 +44,9 @@ pid_t program_pid(TmuxTerminal &terminal) {
 
 TEST(QuillonHost, TheEchoRomShowsItsTextAndTypingEchoes) {
     const std::string dir = write_configuration();
-    TmuxTerminal terminal("sh -c 'cd " + dir + " && " + TESSARY_PROGRAM + "; echo EXIT=$?; read line; echo GOT=$line; exec sleep 60'", 100, 30);
+    TmuxTerminal terminal("sh -c 'cd " + dir + " && " + TESSARY_PROGRAM +
+                              "; echo EXIT=$?; read line; echo GOT=$line; exec sleep 60'",
+                          100, 30);
     ASSERT_TRUE(terminal.wait_for_text("HELLO FROM THE TEST ROM"));
     EXPECT_EQ(terminal.query("#{alternate_on} #{cursor_flag}"), "1 0");
     EXPECT_EQ(terminal.row_text(1).substr(0, 9), "RESETS: 1");
@@ -61,7 +64,8 @@ TEST(QuillonHost, TheEchoRomShowsItsTextAndTypingEchoes) {
     terminal.send_keys("M-F4");
     ASSERT_TRUE(terminal.wait_for_text("EXIT=0"));
     EXPECT_EQ(terminal.query("#{alternate_on} #{cursor_flag}"), "0 1");
-    EXPECT_TRUE(terminal.wait_for_text("Tessary  Version")) << "the banner is still on the shell's screen";
+    EXPECT_TRUE(terminal.wait_for_text("Tessary  Version"))
+        << "the banner is still on the shell's screen";
     // The shell reads a line again: echo and line input are back.
     terminal.send_text("usable");
     terminal.send_keys("Enter");
@@ -81,14 +85,16 @@ TEST(QuillonHost, WithStandardOutputInAFileTheConsoleDrawsOnTheTerminal) {
     terminal.send_keys("M-F4");
     ASSERT_TRUE(terminal.wait_for_text("EXIT=0"));
     EXPECT_EQ(terminal.query("#{alternate_on} #{cursor_flag}"), "0 1");
-    EXPECT_NE(read_file(dir + "/out.txt").find("Tessary  Version"), std::string::npos) << "the banner is in the file";
+    EXPECT_NE(read_file(dir + "/out.txt").find("Tessary  Version"), std::string::npos)
+        << "the banner is in the file";
     EXPECT_EQ(terminal.tmux("capture-pane -p -t 0").find("Tessary  Version"), std::string::npos);
     remove_directory(dir);
 }
 
 TEST(QuillonHost, AMessageHeldWhenASignalEndsTheRunIsShownAfterwards) {
     const std::string dir = write_configuration();
-    TmuxTerminal terminal("sh -c 'cd " + dir + " && " + TESSARY_PROGRAM + "; echo EXIT; exec sleep 60'", 100, 30);
+    TmuxTerminal terminal(
+        "sh -c 'cd " + dir + " && " + TESSARY_PROGRAM + "; echo EXIT; exec sleep 60'", 100, 30);
     ASSERT_TRUE(terminal.wait_for_text("HELLO FROM THE TEST ROM"));
     const pid_t pid = program_pid(terminal);
     ASSERT_GT(pid, 0);
@@ -135,8 +141,7 @@ void read_dump(const std::string &screen, std::map<int, int> &shown) {
     while (std::getline(lines, line)) {
         unsigned address;
         int used = 0;
-        if (std::sscanf(line.c_str(), "%4x-%n", &address, &used) != 1 || used != 5)
-            continue;
+        if (std::sscanf(line.c_str(), "%4x-%n", &address, &used) != 1 || used != 5) continue;
         std::istringstream bytes(line.substr(5));
         std::string byte;
         for (unsigned a = address; bytes >> byte; ++a)
@@ -146,15 +151,14 @@ void read_dump(const std::string &screen, std::map<int, int> &shown) {
 
 TEST(QuillonHost, PastedMonitorCommandsLandAtTheirAddresses) {
     const std::string dir = write_configuration(SYSTEM_ROM);
-    TmuxTerminal terminal("sh -c 'cd " + dir + " && " + TESSARY_PROGRAM + "; echo EXIT; exec sleep 60'", 100, 30);
+    TmuxTerminal terminal(
+        "sh -c 'cd " + dir + " && " + TESSARY_PROGRAM + "; echo EXIT; exec sleep 60'", 100, 30);
     // No card to start from: the monitor's prompt.
     ASSERT_TRUE(terminal.wait_for_text("*"));
     std::map<int, int> stored;
-    const std::string paste = monitor_store_lines(608, stored); // 38 lines, 2,052 characters
+    const std::string paste = monitor_store_lines(608, stored);  // 38 lines, 2,052 characters
     ASSERT_GE(paste.size(), 2000u);
-    {
-        std::ofstream(terminal.directory() + "/paste.txt") << paste;
-    }
+    { std::ofstream(terminal.directory() + "/paste.txt") << paste; }
     // All at once, as a terminal pastes; the screen scrolls with every line.
     terminal.tmux("load-buffer " + terminal.directory() + "/paste.txt");
     terminal.tmux("paste-buffer -t 0");
@@ -176,4 +180,4 @@ TEST(QuillonHost, PastedMonitorCommandsLandAtTheirAddresses) {
     remove_directory(dir);
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,8 @@ namespace {
 using quillon_test::ConsoleSession;
 
 struct TypedKey {
-    const char *keys; // tmux send-keys names
-    bool literal;     // typed as text rather than named
+    const char *keys;  // tmux send-keys names
+    bool literal;      // typed as text rather than named
     const char *reply;
 };
 
@@ -46,7 +46,7 @@ TEST(QuillonKeyboard, KeysReachTheLatchOrBecomeCommands) {
         {"C-F12", false, "command=1 latch=00 open=00 solid=00"},
         {"M-F4", false, "command=-1 latch=00 open=80 solid=00"},
         {"M-a", false, "command=0 latch=C1 open=80 solid=00"},
-        {"C-M-a", false, "command=0 latch=81 open=00 solid=80"}, // the solid apple
+        {"C-M-a", false, "command=0 latch=81 open=00 solid=80"},  // the solid apple
         {"C-M-F12", false, "command=1 latch=00 open=00 solid=80"},
         {"M-Up", false, "command=0 latch=8B open=80 solid=00"},
         {"b", true, "command=0 latch=C2 open=00 solid=00"},
@@ -60,11 +60,9 @@ TEST(QuillonKeyboard, KeysReachTheLatchOrBecomeCommands) {
             s.terminal().send_keys(k.keys);
         std::string reply = s.send("key");
         // Commands leave the latch as it was; only its strobe matters there.
-        if (reply.rfind("command=0 ", 0) != 0)
-            reply.replace(reply.find("latch=") + 6, 2, "00");
+        if (reply.rfind("command=0 ", 0) != 0) reply.replace(reply.find("latch=") + 6, 2, "00");
         EXPECT_EQ(reply, k.reply) << k.keys;
-        if (reply.rfind("command=0 ", 0) != 0)
-            s.send("in 10");
+        if (reply.rfind("command=0 ", 0) != 0) s.send("in 10");
     }
 }
 
@@ -72,12 +70,12 @@ TEST(QuillonKeyboard, HundredsOfKeysAreAllTaken) {
     ConsoleSession s;
     s.send("init 0");
     std::string typed;
-    for (int i = 0; i < 300; ++i)
-        typed += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 300; ++i) typed += static_cast<char>('a' + i % 26);
     s.terminal().send_text(typed);
     for (int i = 0; i < 300; ++i) {
         char expected[64];
-        std::snprintf(expected, sizeof expected, "command=0 latch=%02X open=00 solid=00", 0xC1 + i % 26);
+        std::snprintf(expected, sizeof expected, "command=0 latch=%02X open=00 solid=00",
+                      0xC1 + i % 26);
         ASSERT_EQ(s.send("key"), expected) << "key " << i;
     }
 }
@@ -86,10 +84,9 @@ TEST(QuillonKeyboard, ReadingTheStrobeKeepsTheCode) {
     ConsoleSession s;
     s.send("init 0");
     s.terminal().send_text("q");
-    s.send("loop 1"); // start-up: the first look at the input comes within a poll interval
+    s.send("loop 1");  // start-up: the first look at the input comes within a poll interval
     std::string reply;
-    for (int i = 0; i < 100 && s.send("in 0") != "209"; ++i)
-        s.send("loop 64");
+    for (int i = 0; i < 100 && s.send("in 0") != "209"; ++i) s.send("loop 64");
     EXPECT_EQ(s.send("in 0"), "209");  // $D1
     EXPECT_EQ(s.send("in 10"), "81");  // strobe cleared, code kept: $51
     EXPECT_EQ(s.send("in 0"), "81");
@@ -103,10 +100,22 @@ TEST(QuillonKeyValues, ValuesBecomeCommandsOrLatchedCodes) {
         int latch;
     };
     const Case table[] = {
-        {0x81, 11, -1}, {0x87, 17, -1}, {0x88, 10, -1}, {0xFF, -1, -1}, {0x80, 1, -1},
-        {0x89, 0, 0x89}, {0x8C, 0, 0x8C}, {'a', 0, 0xC1}, {'Z', 0, 0xFA}, {0x03, 0, 0x83},
-        {0x7F, 0, 0xFF}, {-100, 0, 0x9C}, {-1, 0, 0xFF}, {-128, 0, 0x80},
-        {quillon::kSaveStateKey, TTY_SAVE_STATE, -1}, {quillon::kLoadStateKey, TTY_LOAD_STATE, -1},
+        {0x81, 11, -1},
+        {0x87, 17, -1},
+        {0x88, 10, -1},
+        {0xFF, -1, -1},
+        {0x80, 1, -1},
+        {0x89, 0, 0x89},
+        {0x8C, 0, 0x8C},
+        {'a', 0, 0xC1},
+        {'Z', 0, 0xFA},
+        {0x03, 0, 0x83},
+        {0x7F, 0, 0xFF},
+        {-100, 0, 0x9C},
+        {-1, 0, 0xFF},
+        {-128, 0, 0x80},
+        {quillon::kSaveStateKey, TTY_SAVE_STATE, -1},
+        {quillon::kLoadStateKey, TTY_LOAD_STATE, -1},
     };
     for (const Case &c : table) {
         uint8_t latch = 0x11;
@@ -152,15 +161,14 @@ TEST(QuillonKeyValues, KeysGiveThePcConsoleValues) {
         {{0, kVkF1 + 1, kKeyShift | kKeyLeftCtrl}, 0x82, "Ctrl+Shift+F2 is F2"},
         {{0, kVkF1 + 2, kKeyShift | kKeyLeftAlt}, 0x83, "Alt+Shift+F3 is F3"},
     };
-    for (const Case &c : table)
-        EXPECT_EQ(quillon::key_value(c.key), c.value) << c.name;
+    for (const Case &c : table) EXPECT_EQ(quillon::key_value(c.key), c.value) << c.name;
 }
 
 // Waits until the next key has reached the latch, and returns its value.
 int wait_for_latched_key(ConsoleSession &s) {
     int latch = 0;
     for (int tries = 0; tries < 1000 && (latch = std::stoi(s.send("in 0"))) < 0x80; ++tries)
-        s.send("loop 262"); // until the key has come through the terminal
+        s.send("loop 262");  // until the key has come through the terminal
     return latch;
 }
 
@@ -170,7 +178,8 @@ TEST(QuillonKeyboard, ShiftF2SavesAndShiftF3Restores) {
     ConsoleSession s;
     s.send("init 1");
     s.terminal().send_text("ab");
-    for (const auto &[keys, command] : {std::pair{"S-F2", TTY_SAVE_STATE}, std::pair{"S-F3", TTY_LOAD_STATE}}) {
+    for (const auto &[keys, command] :
+         {std::pair{"S-F2", TTY_SAVE_STATE}, std::pair{"S-F3", TTY_LOAD_STATE}}) {
         s.terminal().send_keys(keys);
         std::string result;
         for (int tries = 0; tries < 100 && (result = s.send("loop 262")) == "0"; ++tries) {
@@ -208,4 +217,4 @@ TEST(QuillonKeyboard, TypedKeysWaitForTheProgramHoweverLongItTakes) {
     EXPECT_EQ(wait_for_latched_key(s), 0x80 | 'Y');
 }
 
-} // namespace
+}  // namespace

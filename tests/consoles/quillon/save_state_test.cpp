@@ -37,7 +37,7 @@ TEST(QuillonSaveState, RestoredConsoleShowsAndAnswersAsTheSavedOne) {
     s.send("out 57");
     s.send("set col80 0");
     ASSERT_NE(what_shows(s), shown);
-    s.send("set col80 80"); // the host puts its own part back
+    s.send("set col80 80");  // the host puts its own part back
     EXPECT_EQ(s.send("load " + state), "0");
     EXPECT_EQ(s.send("save"), state);
     EXPECT_EQ(what_shows(s), shown);
@@ -69,4 +69,4 @@ TEST(QuillonSaveState, RefusedStateChangesNothing) {
     }
 }
 
-} // namespace
+}  // namespace

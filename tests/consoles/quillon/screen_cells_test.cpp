@@ -26,8 +26,9 @@ TEST(QuillonScreenCells, OnlyChangedCellsAreSent) {
     s->repaint_all = true;
     EXPECT_EQ(quillon::flush_screen(*s), 25 * 80) << "after the terminal lost its picture";
     quillon::put_text(*s, 78, 24, "HGR");
-    EXPECT_EQ(s->wanted[24][79], quillon::make_cell('G', quillon::kNormal)) << "text stops at the edge";
+    EXPECT_EQ(s->wanted[24][79], quillon::make_cell('G', quillon::kNormal))
+        << "text stops at the edge";
     EXPECT_EQ(quillon::flush_screen(*s), 2);
 }
 
-} // namespace
+}  // namespace

@@ -29,12 +29,10 @@ uint32_t fake_cycles() { return cycle; }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("TERM", "xterm-256color", 1);
     void *h = dlopen(QUILLON_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!h)
-        _exit(2);
+    if (!h) _exit(2);
     auto find = [h](const char *name) {
         void *p = dlsym(h, name);
-        if (!p)
-            _exit(3);
+        if (!p) _exit(3);
         return p;
     };
     auto ttyinit = reinterpret_cast<tty_init_fn>(find("ttywin_ttyinit"));
@@ -79,17 +77,14 @@ TEST(QuillonSpeaker, ProgramToneIsRecordedAtItsPitch) {
     winsize size{30, 100, 0, 0};
     const pid_t child = forkpty(&master, nullptr, nullptr, &size);
     ASSERT_GE(child, 0);
-    if (child == 0)
-        run_console(wav.c_str());
+    if (child == 0) run_console(wav.c_str());
     // Read what the console draws so it never blocks on a full terminal.
     char buf[4096];
     int status = 0;
     for (int waited = 0; waited < 60000; waited += 10) {
         pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 10) > 0 && read(master, buf, sizeof buf) <= 0)
-            break;
-        if (waitpid(child, &status, WNOHANG) == child)
-            break;
+        if (poll(&p, 1, 10) > 0 && read(master, buf, sizeof buf) <= 0) break;
+        if (waitpid(child, &status, WNOHANG) == child) break;
     }
     waitpid(child, &status, 0);
     close(master);
@@ -110,8 +105,7 @@ TEST(QuillonSpeaker, ProgramToneIsRecordedAtItsPitch) {
     for (size_t i = left.size() / 4 + 1; i < left.size(); ++i)
         if (left[i - 1] < 0 && left[i] >= 0) {
             const double t = double(i - 1) + double(-left[i - 1]) / double(left[i] - left[i - 1]);
-            if (first < 0)
-                first = t;
+            if (first < 0) first = t;
             last = t;
             ++crossings;
         }
@@ -121,4 +115,4 @@ TEST(QuillonSpeaker, ProgramToneIsRecordedAtItsPitch) {
     EXPECT_NEAR(hz, want, want * 0.005);
 }
 
-} // namespace
+}  // namespace

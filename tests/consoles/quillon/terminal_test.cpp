@@ -30,11 +30,9 @@ struct StartFailure {
 // anything reached the terminal.
 std::string failed_start(const StartFailure &f, int &status, bool &wrote_to_terminal) {
     int master, slave;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-        return "openpty failed";
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty failed";
     int error_pipe[2];
-    if (pipe(error_pipe) != 0)
-        return "pipe failed";
+    if (pipe(error_pipe) != 0) return "pipe failed";
     const std::string dir = quillon_test::make_temp_dir();
     const std::string commands = dir + "/commands";
     FILE *script = std::fopen(commands.c_str(), "w");
@@ -49,7 +47,8 @@ std::string failed_start(const StartFailure &f, int &status, bool &wrote_to_term
         dup2(error_pipe[1], 2);
         setenv("TERM", f.term, 1);
         setenv("LANG", "C.UTF-8", 1);
-        execl(QUILLON_DRIVER, QUILLON_DRIVER, QUILLON_MODULE, commands.c_str(), "/dev/null", nullptr);
+        execl(QUILLON_DRIVER, QUILLON_DRIVER, QUILLON_MODULE, commands.c_str(), "/dev/null",
+              nullptr);
         _exit(127);
     }
     close(slave);
@@ -75,7 +74,8 @@ TEST(QuillonTerminal, StartUpFailuresAreReportedAndLeaveTheTerminalAlone) {
         // Without a controlling terminal there is nothing to draw on instead.
         {"input not a terminal", false, true, "xterm", "wincon: Could not allocate console\n"},
         {"output not a terminal", true, false, "xterm", "wincon: Could not allocate console\n"},
-        {"unknown terminal type", true, true, "no-such-terminal", "wincon: Could not allocate console buffer\n"},
+        {"unknown terminal type", true, true, "no-such-terminal",
+         "wincon: Could not allocate console buffer\n"},
         {"terminal that cannot place the cursor", true, true, "dumb",
          "wincon: Could not initialize console buffer\n"},
     };
@@ -97,7 +97,8 @@ TEST(QuillonTerminal, TheTerminalIsGivenBackAsItWas) {
     s.send("out 51");
     s.send("poke 400 c1");
     s.sync();
-    EXPECT_EQ(s.terminal().query("#{alternate_on} #{cursor_flag}"), "1 0") << "alternate screen, cursor hidden";
+    EXPECT_EQ(s.terminal().query("#{alternate_on} #{cursor_flag}"), "1 0")
+        << "alternate screen, cursor hidden";
     EXPECT_NE(s.send("modes"), modes) << "raw input while the console runs";
     s.send("deinit");
     s.send("print AFTER");
@@ -117,7 +118,7 @@ TEST(QuillonTerminal, ADialogAfterTheConsoleEndedLeavesTheShellsTerminal) {
     s.send("init 0");
     s.sync();
     s.send("deinit");
-    s.send("dialog"); // a card's message box at shutdown
+    s.send("dialog");  // a card's message box at shutdown
     s.send("print AFTER");
     ASSERT_TRUE(s.terminal().wait_for_text("AFTER"));
     EXPECT_EQ(s.terminal().query("#{alternate_on} #{cursor_flag}"), "0 1");
@@ -136,8 +137,7 @@ TEST(QuillonTerminal, ASmallTerminalShowsWhatFitsAndAResizeRedrawsEverything) {
     EXPECT_EQ(s.terminal().row_text(0).substr(39, 1), "Z");
     s.terminal().resize(90, 28);
     // Once the driver sees the new size, the kernel has sent it SIGWINCH.
-    for (int i = 0; i < 1000 && s.send("size") != "90x28"; ++i)
-        usleep(10000);
+    for (int i = 0; i < 1000 && s.send("size") != "90x28"; ++i) usleep(10000);
     s.sync();
     EXPECT_EQ(s.terminal().row_text(23).substr(0, 1), "Y");
     EXPECT_EQ(s.terminal().row_text(24).substr(72, 2), "40");
@@ -150,7 +150,7 @@ TEST(QuillonTerminal, AnotherScreenOnTheSameTerminalIsPaintedOverAfterSigwinch) 
     s.send("out 51");
     s.send("fill 400 28 c8");
     s.sync();
-    s.send("dialog"); // its own screen, closed again, then SIGWINCH
+    s.send("dialog");  // its own screen, closed again, then SIGWINCH
     s.sync();
     EXPECT_EQ(s.terminal().query("#{alternate_on} #{cursor_flag}"), "1 0");
     EXPECT_EQ(s.terminal().row_text(0).substr(0, 40), std::string(40, 'H'));
@@ -171,7 +171,8 @@ TEST(QuillonTerminal, MessagesWhileTheConsoleRunsAreHeldAndShownWhenItCloses) {
     s.send("print a line on standard output");
     s.send("complain ribbon: printer.txt is read-only");
     s.sync();
-    EXPECT_EQ(s.terminal().row_text(24).substr(0, 46), "3 message lines held: shown when the run ends ");
+    EXPECT_EQ(s.terminal().row_text(24).substr(0, 46),
+              "3 message lines held: shown when the run ends ");
     EXPECT_EQ(s.terminal().row_text(24).substr(72, 2), "40") << "the indicators stay";
     const std::string pane = s.terminal().tmux("capture-pane -p -t 0");
     EXPECT_EQ(pane.find("spindle"), std::string::npos) << "nothing painted over the picture";
@@ -184,8 +185,9 @@ TEST(QuillonTerminal, MessagesWhileTheConsoleRunsAreHeldAndShownWhenItCloses) {
     const size_t second = shell.find("a line on standard output\n");
     const size_t third = shell.find("ribbon: printer.txt is read-only\n");
     EXPECT_NE(first, std::string::npos) << shell;
-    EXPECT_TRUE(first < second && second < third && third < shell.find("AFTER")) << "in the order printed:\n"
-                                                                                   << shell;
+    EXPECT_TRUE(first < second && second < third && third < shell.find("AFTER"))
+        << "in the order printed:\n"
+        << shell;
     EXPECT_LT(shell.find("SHELL LINE BEFORE"), first);
 }
 
@@ -195,11 +197,10 @@ TEST(QuillonTerminal, TheStartUpNoticeGoesAway) {
     s.sync();
     EXPECT_NE(s.terminal().row_text(24).find("Start-up lines"), std::string::npos);
     std::string status;
-    for (int i = 0; i < 100; ++i) { // a few seconds
+    for (int i = 0; i < 100; ++i) {  // a few seconds
         s.sync();
         status = s.terminal().row_text(24);
-        if (status.find("Start-up") == std::string::npos)
-            break;
+        if (status.find("Start-up") == std::string::npos) break;
         usleep(100000);
     }
     EXPECT_EQ(status.substr(0, 71), std::string(71, ' '));
@@ -209,8 +210,8 @@ TEST(QuillonTerminal, ClosingTheTerminalEndsTheRun) {
     ConsoleSession s;
     s.send("init 0");
     s.sync();
-    s.terminal().tmux("respawn-pane -k -t 0 'sleep 60'"); // the console's terminal hangs up
+    s.terminal().tmux("respawn-pane -k -t 0 'sleep 60'");  // the console's terminal hangs up
     EXPECT_EQ(s.send("key"), "command=-1 latch=00 open=00 solid=00");
 }
 
-} // namespace
+}  // namespace

@@ -23,11 +23,11 @@ std::string quote(const std::string &text) {
     return quoted + "'";
 }
 
-template <typename Condition> bool wait_until(Condition condition) {
+template <typename Condition>
+bool wait_until(Condition condition) {
     const time_t give_up = time(nullptr) + 30;  // generous: sanitizer builds start and stop slowly
     while (!condition()) {
-        if (time(nullptr) > give_up)
-            return false;
+        if (time(nullptr) > give_up) return false;
         usleep(5000);
     }
     return true;
@@ -81,17 +81,15 @@ void apply_sgr(const std::string &parameters, ShownCell &style) {
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string run_command(const std::string &command) {
     FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "";
+    if (!pipe) return "";
     std::string output;
     char buffer[4096];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
     pclose(pipe);
     return output;
 }
@@ -99,17 +97,17 @@ std::string run_command(const std::string &command) {
 std::string make_temp_dir() {
     char pattern[] = "/tmp/quillon-test-XXXXXX";
     const char *made = mkdtemp(pattern);
-    if (!made)
-        throw std::runtime_error("mkdtemp failed");
+    if (!made) throw std::runtime_error("mkdtemp failed");
     return made;
 }
 
-TmuxTerminal::TmuxTerminal(const std::string &command, int columns, int rows, const std::string &term)
+TmuxTerminal::TmuxTerminal(const std::string &command, int columns, int rows,
+                           const std::string &term)
     : directory_(make_temp_dir()), socket_(directory_ + "/tmux.sock") {
     // No user configuration. When the program ends the server ends with it,
     // so a test that dies leaves no server behind.
-    tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-         " " + quote("env TERM=" + term + " LANG=C.UTF-8 " + command));
+    tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+         std::to_string(rows) + " " + quote("env TERM=" + term + " LANG=C.UTF-8 " + command));
     tmux("set-option -g status off");
     tmux("set-option -g escape-time 0");
 }
@@ -122,7 +120,8 @@ TmuxTerminal::~TmuxTerminal() {
 
 std::string TmuxTerminal::tmux(const std::string &arguments) {
     // A test run from inside tmux must not talk to the user's own server.
-    return run_command("env -u TMUX -u TMUX_PANE tmux -S " + quote(socket_) + " " + arguments + " 2>/dev/null");
+    return run_command("env -u TMUX -u TMUX_PANE tmux -S " + quote(socket_) + " " + arguments +
+                       " 2>/dev/null");
 }
 
 void TmuxTerminal::send_keys(const std::string &keys) { tmux("send-keys -t 0 " + keys); }
@@ -133,8 +132,7 @@ void TmuxTerminal::resize(int columns, int rows) {
 
 std::string TmuxTerminal::query(const std::string &format) {
     std::string answer = tmux("display-message -p -t 0 " + quote(format));
-    while (!answer.empty() && answer.back() == '\n')
-        answer.pop_back();
+    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
     return answer;
 }
 
@@ -163,7 +161,7 @@ std::vector<std::vector<ShownCell>> TmuxTerminal::screen() {
                 apply_sgr(captured.substr(i + 2, end - i - 2), style);
             i = end + 1;
         } else if (c == 0x1B) {
-            i += 2; // other escapes: nothing that changes a cell
+            i += 2;  // other escapes: nothing that changes a cell
         } else {
             size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
             ShownCell cell = style;
@@ -172,8 +170,7 @@ std::vector<std::vector<ShownCell>> TmuxTerminal::screen() {
             i += length;
         }
     }
-    if (!rows.empty() && rows.back().empty())
-        rows.pop_back();
+    if (!rows.empty() && rows.back().empty()) rows.pop_back();
     return rows;
 }
 
@@ -181,9 +178,8 @@ std::string TmuxTerminal::row_text(int row) {
     const auto rows = screen();
     std::string text;
     if (row < static_cast<int>(rows.size()))
-        for (const ShownCell &cell : rows[row])
-            text += cell.text;
+        for (const ShownCell &cell : rows[row]) text += cell.text;
     return text;
 }
 
-} // namespace quillon_test
+}  // namespace quillon_test

@@ -12,8 +12,8 @@ namespace quillon_test {
 inline constexpr int kDirectColour = 0x1000000;
 
 struct ShownCell {
-    std::string text; // one character, UTF-8
-    int foreground;   // 256-colour index, or kDirectColour | RGB; -1 the terminal's default
+    std::string text;  // one character, UTF-8
+    int foreground;    // 256-colour index, or kDirectColour | RGB; -1 the terminal's default
     int background;
     bool bold;
     bool reverse;
@@ -22,7 +22,8 @@ struct ShownCell {
 class TmuxTerminal {
 public:
     // Starts `command` (run by sh) in a pane of columns x rows.
-    TmuxTerminal(const std::string &command, int columns, int rows, const std::string &term = "tmux-256color");
+    TmuxTerminal(const std::string &command, int columns, int rows,
+                 const std::string &term = "tmux-256color");
     ~TmuxTerminal();
     TmuxTerminal(const TmuxTerminal &) = delete;
     TmuxTerminal &operator=(const TmuxTerminal &) = delete;
@@ -41,7 +42,7 @@ public:
 
     std::vector<std::vector<ShownCell>> screen();
     std::string row_text(int row);
-    std::string query(const std::string &format); // tmux display -p
+    std::string query(const std::string &format);  // tmux display -p
 
     std::string tmux(const std::string &arguments);
 
@@ -55,4 +56,4 @@ std::string run_command(const std::string &command);
 
 std::string make_temp_dir();
 
-} // namespace quillon_test
+}  // namespace quillon_test

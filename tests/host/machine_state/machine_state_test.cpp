@@ -54,8 +54,9 @@ public:
                    std::string("[System]\nConsole=") + fixture("fixture_console_two") +
                        "\nCPU=" + c.machine.cpu + "\nBIOS=" + c.machine.rom +
                        "\nClockRate=Unlimited\n[SlotCards]\nSlot2=" +
-                       fixture("fixture_two_card_undeclared") + "\nSlot4=" CHORUS_MODULE
-                       "\nSlot6=" SPINDLE_MODULE "\n[twindrive]\nDrive1=" + c.image + "\n");
+                       fixture("fixture_two_card_undeclared") +
+                       "\nSlot4=" CHORUS_MODULE "\nSlot6=" SPINDLE_MODULE "\n[twindrive]\nDrive1=" +
+                       c.image + "\n");
     }
 
     // Runs the console's codes with a fresh image; the accesses recorded go
@@ -66,12 +67,14 @@ public:
         fs::remove(image_in_run(), ignored);
         fs::copy_file(fs::path(case_.folder) / case_.image, image_in_run());
         fs::remove(path(record + ".log"), ignored);
-        RunResult result = run_tessary(
-            temp_, temp_ / "run",
-            {"FIXTURE_CONSOLE_CODES=" + codes, "TESSARY_FIXTURE_LOG=" + path(record + ".log").string(),
-             "FIXTURE_TWO_CARD=record=" + path(record + ".txt").string() + ":" +
-                 std::to_string(kRecorded)});
-        fs::copy_file(image_in_run(), path(record + ".image"), fs::copy_options::overwrite_existing);
+        RunResult result =
+            run_tessary(temp_, temp_ / "run",
+                        {"FIXTURE_CONSOLE_CODES=" + codes,
+                         "TESSARY_FIXTURE_LOG=" + path(record + ".log").string(),
+                         "FIXTURE_TWO_CARD=record=" + path(record + ".txt").string() + ":" +
+                             std::to_string(kRecorded)});
+        fs::copy_file(image_in_run(), path(record + ".image"),
+                      fs::copy_options::overwrite_existing);
         return result;
     }
 
@@ -124,7 +127,8 @@ std::vector<SoundEvent> sound_events(const fs::path &log, const std::string &fro
 
 // The events after the save or restore within the window's cycles of
 // `first_cycle`.
-std::vector<SoundEvent> in_window(const std::vector<SoundEvent> &events, unsigned long first_cycle) {
+std::vector<SoundEvent> in_window(const std::vector<SoundEvent> &events,
+                                  unsigned long first_cycle) {
     std::vector<SoundEvent> window;
     for (const SoundEvent &event : events)
         if (event.after && event.cycle - first_cycle < kWindow) window.push_back(event);
@@ -187,7 +191,8 @@ TEST_P(BootingMachine, RestoredInAFreshProcessMakesTheSameAccesses) {
     // the same, to the cycle. A restored card first restates the level it
     // was restored with, which the saved card had at that cycle too.
     const unsigned long first_cycle = cycle_of(saved.front());
-    std::vector<SoundEvent> saved_events = sound_events(run.path("saved.log"), "console ttyloop 20");
+    std::vector<SoundEvent> saved_events =
+        sound_events(run.path("saved.log"), "console ttyloop 20");
     std::vector<SoundEvent> sound = in_window(saved_events, first_cycle);
     std::vector<SoundEvent> restored_sound =
         in_window(sound_events(run.path("restored.log"), "console stateload"), first_cycle);

@@ -40,7 +40,8 @@ std::string run_without_terminal(const std::function<void(int)> &body) {
     std::string out;
     char buffer[512];
     ssize_t n;
-    while ((n = read(report[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(report[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
     close(report[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -96,17 +97,18 @@ TEST_P(BackendChoice, ByEnvironment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dialog, BackendChoice,
-    ::testing::Values(ChoiceCase{"DisplayFirst", false, "valid", nullptr, "window"},
-                      ChoiceCase{"DisplayBeforeTerminal", true, "valid", nullptr, "window"},
-                      ChoiceCase{"BadDisplayFallsToTerminal", true, "invalid", nullptr, "terminal"},
-                      ChoiceCase{"NoDisplayFallsToTerminal", true, "unset", nullptr, "terminal"},
-                      ChoiceCase{"NeitherWithBadDisplay", false, "invalid", nullptr, "unavailable"},
-                      ChoiceCase{"NeitherWithoutDisplay", false, "unset", nullptr, "unavailable"},
-                      ChoiceCase{"ForcedTerminal", true, "valid", "terminal", "terminal"},
-                      ChoiceCase{"ForcedTerminalWithoutOne", false, "valid", "terminal", "unavailable"},
-                      ChoiceCase{"ForcedWindow", true, "valid", "window", "window"},
-                      ChoiceCase{"ForcedWindowWithoutDisplay", true, "invalid", "window", "unavailable"},
-                      ChoiceCase{"UnknownValueChoosesAsUsual", true, "unset", "bogus", "terminal"}),
+    ::testing::Values(
+        ChoiceCase{"DisplayFirst", false, "valid", nullptr, "window"},
+        ChoiceCase{"DisplayBeforeTerminal", true, "valid", nullptr, "window"},
+        ChoiceCase{"BadDisplayFallsToTerminal", true, "invalid", nullptr, "terminal"},
+        ChoiceCase{"NoDisplayFallsToTerminal", true, "unset", nullptr, "terminal"},
+        ChoiceCase{"NeitherWithBadDisplay", false, "invalid", nullptr, "unavailable"},
+        ChoiceCase{"NeitherWithoutDisplay", false, "unset", nullptr, "unavailable"},
+        ChoiceCase{"ForcedTerminal", true, "valid", "terminal", "terminal"},
+        ChoiceCase{"ForcedTerminalWithoutOne", false, "valid", "terminal", "unavailable"},
+        ChoiceCase{"ForcedWindow", true, "valid", "window", "window"},
+        ChoiceCase{"ForcedWindowWithoutDisplay", true, "invalid", "window", "unavailable"},
+        ChoiceCase{"UnknownValueChoosesAsUsual", true, "unset", "bogus", "terminal"}),
     [](const ::testing::TestParamInfo<ChoiceCase> &info) { return std::string(info.param.name); });
 
 const DialogControl kControls[] = {{1, ControlKind::DefaultButton, "O&K", 10, 10, 50, 14}};
@@ -117,15 +119,20 @@ TEST(NoBackend, DialogIsCancelledAndMessagesGoToStandardError) {
         unsetenv("DISPLAY");
         unsetenv("TESSARY_DIALOG");
         int calls = 0;
-        int result = dialog_run(&kTemplate, [](Dialog *, int, void *context) { ++*static_cast<int *>(context); },
-                                &calls);
+        int result = dialog_run(
+            &kTemplate, [](Dialog *, int, void *context) { ++*static_cast<int *>(context); },
+            &calls);
         std::fprintf(stderr, "result %d calls %d\n", result, calls);
-        dialog_message_box("Firmware Card", "FATAL: 'RomFilename' data inconsistency", MessageIcon::Error);
+        dialog_message_box("Firmware Card", "FATAL: 'RomFilename' data inconsistency",
+                           MessageIcon::Error);
     });
-    EXPECT_NE(report.find("Cannot show the dialog \"Nowhere\": no X display and no terminal"), std::string::npos)
+    EXPECT_NE(report.find("Cannot show the dialog \"Nowhere\": no X display and no terminal"),
+              std::string::npos)
         << report;
     EXPECT_NE(report.find("result 2 calls 0"), std::string::npos) << report;
-    EXPECT_NE(report.find("Firmware Card: FATAL: 'RomFilename' data inconsistency"), std::string::npos) << report;
+    EXPECT_NE(report.find("Firmware Card: FATAL: 'RomFilename' data inconsistency"),
+              std::string::npos)
+        << report;
 }
 
 }  // namespace

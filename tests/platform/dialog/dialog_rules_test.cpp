@@ -22,7 +22,9 @@ public:
     }
     ~TempDir() { std::filesystem::remove_all(path_); }
     const std::string &path() const { return path_; }
-    void touch(const std::string &name) const { std::fclose(std::fopen((path_ + "/" + name).c_str(), "w")); }
+    void touch(const std::string &name) const {
+        std::fclose(std::fopen((path_ + "/" + name).c_str(), "w"));
+    }
 
 private:
     std::string path_;
@@ -102,10 +104,14 @@ TEST(DialogText, Mnemonics) {
         int mnemonic;
         int key;
     } cases[] = {
-        {"&Browse...", "Browse...", 0, 'b'},   {"B&rowse...", "Browse...", 1, 'r'},
-        {"O&K", "OK", 1, 'k'},                 {"Drive &1: ", "Drive 1: ", 6, '1'},
-        {"Save && &Quit", "Save & Quit", 7, 'q'}, {"A && B", "A & B", -1, 0},
-        {"plain", "plain", -1, 0},             {"trailing&", "trailing", -1, 0},
+        {"&Browse...", "Browse...", 0, 'b'},
+        {"B&rowse...", "Browse...", 1, 'r'},
+        {"O&K", "OK", 1, 'k'},
+        {"Drive &1: ", "Drive 1: ", 6, '1'},
+        {"Save && &Quit", "Save & Quit", 7, 'q'},
+        {"A && B", "A & B", -1, 0},
+        {"plain", "plain", -1, 0},
+        {"trailing&", "trailing", -1, 0},
         {"&One &Two", "One Two", 0, 'o'},
     };
     for (const Case &c : cases) {
@@ -122,16 +128,17 @@ TEST(DialogText, FileFilters) {
         const char *name;
         bool matches;
     } cases[] = {
-        {"*.DSK,*.NIB", "game.dsk", true},    {"*.DSK,*.NIB", "GAME.NIB", true},
-        {"*.DSK,*.NIB", "game.Dsk", true},    {"*.DSK,*.NIB", "game.dsk.bak", false},
-        {"*.DSK,*.NIB", "dsk", false},        {"*.DSK; *.NIB", "x.nib", true},
-        {"*.*", "README", true},              {"*.*", "a.b.c", true},
-        {"*.TXT", "printer.txt", true},       {"*.TXT", "printer.txt~", false},
-        {"disk?.dsk", "disk6.dsk", true},     {"disk?.dsk", "disk10.dsk", false},
+        {"*.DSK,*.NIB", "game.dsk", true}, {"*.DSK,*.NIB", "GAME.NIB", true},
+        {"*.DSK,*.NIB", "game.Dsk", true}, {"*.DSK,*.NIB", "game.dsk.bak", false},
+        {"*.DSK,*.NIB", "dsk", false},     {"*.DSK; *.NIB", "x.nib", true},
+        {"*.*", "README", true},           {"*.*", "a.b.c", true},
+        {"*.TXT", "printer.txt", true},    {"*.TXT", "printer.txt~", false},
+        {"disk?.dsk", "disk6.dsk", true},  {"disk?.dsk", "disk10.dsk", false},
         {"", "anything", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(file_filter_matches(c.patterns, c.name), c.matches) << c.patterns << " " << c.name;
+        EXPECT_EQ(file_filter_matches(c.patterns, c.name), c.matches)
+            << c.patterns << " " << c.name;
 }
 
 TEST(DialogText, ChosenFileChecks) {
@@ -155,13 +162,16 @@ TEST(DialogText, ChosenFileChecks) {
         {there, kFileMustExist, there.size() + 1, FileCheck::Ok},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(check_chosen_file(c.path.c_str(), c.flags, c.size), c.check) << c.path << " " << c.flags;
-    EXPECT_NE(file_check_message(FileCheck::FileMissing, "x").find("File not found."), std::string::npos);
+        EXPECT_EQ(check_chosen_file(c.path.c_str(), c.flags, c.size), c.check)
+            << c.path << " " << c.flags;
+    EXPECT_NE(file_check_message(FileCheck::FileMissing, "x").find("File not found."),
+              std::string::npos);
 }
 
 TEST(DialogText, WrapText) {
     EXPECT_EQ(wrap_text("The file 'x' could not be opened:\n\nNo such file ($0002)", 20),
-              (std::vector<std::string>{"The file 'x' could", "not be opened:", "", "No such file ($0002)"}));
+              (std::vector<std::string>{"The file 'x' could", "not be opened:", "",
+                                        "No such file ($0002)"}));
     EXPECT_EQ(wrap_text("abcdefghij", 4), (std::vector<std::string>{"abcd", "efgh", "ij"}));
     EXPECT_EQ(wrap_text("", 10), (std::vector<std::string>{""}));
 }
@@ -204,8 +214,10 @@ const DialogControl kFakeControls[] = {
     {9, ControlKind::Edit, "intbasic.rom", 45, 76, 102, 12},
     {10, ControlKind::Button, "&Browse...", 156, 75, 60, 14},
 };
-const DialogTemplate kFakeTemplate = {"DLGFWCARD", "Firmware Card", 233, 107, "SEGOE UI", 8, kFakeControls, 7};
-const FileFilter kRomFilters[] = {{"ROM Files (*.ROM, *.BIN)", "*.ROM,*.BIN"}, {"All Files (*.*)", "*.*"}};
+const DialogTemplate kFakeTemplate = {"DLGFWCARD", "Firmware Card", 233, 107, "SEGOE UI",
+                                      8,           kFakeControls,   7};
+const FileFilter kRomFilters[] = {{"ROM Files (*.ROM, *.BIN)", "*.ROM,*.BIN"},
+                                  {"All Files (*.*)", "*.*"}};
 
 void fake_handler(Dialog *d, int command, void *) {
     char path[16];
@@ -270,7 +282,8 @@ TEST(FakeDialog, StandsInForDialogRunWhenInstalled) {
             f.command(kDialogCancel);
         };
         EXPECT_EQ(dialog_run(&kFakeTemplate, fake_handler, nullptr), kDialogCancel);
-        dialog_message_box("Firmware Card", "FATAL: 'RomFilename' data inconsistency", MessageIcon::Error);
+        dialog_message_box("Firmware Card", "FATAL: 'RomFilename' data inconsistency",
+                           MessageIcon::Error);
     }
     ASSERT_EQ(fake.runs.size(), 1u);
     EXPECT_EQ(fake.runs[0], &kFakeTemplate);

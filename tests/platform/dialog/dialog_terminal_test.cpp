@@ -31,10 +31,14 @@ const DialogControl kControls[] = {
     {10, ControlKind::Button, "&Tell", 220, 47, 50, 14},
     {11, ControlKind::CenteredText, "Line one\nLine && two", 10, 64, 260, 18},
 };
-const DialogTemplate kTemplate = {"DLGTEST", "Test Dialog", 280, 86, "SEGOE UI", 8, kControls,
-                                  static_cast<int>(sizeof kControls / sizeof kControls[0])};
+const DialogTemplate kTemplate = {
+    "DLGTEST",  "Test Dialog",
+    280,        86,
+    "SEGOE UI", 8,
+    kControls,  static_cast<int>(sizeof kControls / sizeof kControls[0])};
 
-const FileFilter kFilters[] = {{"Disk Images (*.DSK, *.NIB)", "*.DSK,*.NIB"}, {"All Files (*.*)", "*.*"}};
+const FileFilter kFilters[] = {{"Disk Images (*.DSK, *.NIB)", "*.DSK,*.NIB"},
+                               {"All Files (*.*)", "*.*"}};
 
 // What the test handler does: OK and Cancel end the dialog, Browse asks for
 // a file that must exist, Tell shows a message over the dialog. It writes
@@ -96,7 +100,8 @@ void run_dialog_in_child(int report_fd) {
     int result = dialog_run(&kTemplate, test_handler, &log);
     tcgetattr(STDIN_FILENO, &after);
     log.report += "result " + std::to_string(result) + "\n";
-    log.report += std::string("modes ") + (same_modes(before, after) ? "restored" : "changed") + "\n";
+    log.report +=
+        std::string("modes ") + (same_modes(before, after) ? "restored" : "changed") + "\n";
     write_report(report_fd, log.report);
 }
 
@@ -155,7 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"TabSpaceAndRadio", "\t\t \t\x1bOB\r", "lights on\nradio on\nresult 7"},
         KeyCase{"ShiftTabWrapsToTheLast", "\x1b[Z\r\r\x1b", "cmd 10\ntold\nresult 2"},
         KeyCase{"EscapeCancels", "\x1b", "cmd 2\nresult 2"},
-        KeyCase{"AltMnemonicPressesButton", "\x1b" "c", "cmd 8\nresult 8"},
+        KeyCase{"AltMnemonicPressesButton",
+                "\x1b"
+                "c",
+                "cmd 8\nresult 8"},
         // Out of the edit box, a plain letter is a mnemonic; a label's
         // mnemonic moves to the control after it.
         KeyCase{"LetterMnemonics", "\tl\x1bn\r", "lights on\ntext abc 3\nresult 7"},
@@ -219,14 +227,17 @@ TEST(TerminalDialog, QuitSignalCancelsTheMessageAndTheDialog) {
 
 TEST(TerminalDialog, FileChooserListsByFilterAndTakesATypedName) {
     TempDir dir;
-    for (const char *name : {"one.dsk", "TWO.NIB", "notes.txt"}) std::fclose(std::fopen((dir.path() + "/" + name).c_str(), "w"));
+    for (const char *name : {"one.dsk", "TWO.NIB", "notes.txt"})
+        std::fclose(std::fopen((dir.path() + "/" + name).c_str(), "w"));
     std::filesystem::create_directory(dir.path() + "/sub");
     std::string cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     PtyChild child(run_dialog_in_child);
     std::filesystem::current_path(cwd);
     ASSERT_TRUE(child.wait_for("Test Dialog"));
-    child.send("\x1b" "b");
+    child.send(
+        "\x1b"
+        "b");
     ASSERT_TRUE(child.wait_for("Look"));
     ASSERT_TRUE(child.wait_for("one.dsk"));
     EXPECT_EQ(child.output().find("notes.txt"), std::string::npos);
@@ -236,8 +247,8 @@ TEST(TerminalDialog, FileChooserListsByFilterAndTakesATypedName) {
     child.send("\r\x15TWO.NIB\r\x1bk");
     std::string report = child.finish();
     EXPECT_TRUE(has_line(report, "chose " + dir.path() + "/TWO.NIB")) << report;
-    EXPECT_TRUE(has_line(report, "text " + dir.path() + "/TWO.NIB " +
-                                     std::to_string(dir.path().size() + 8)))
+    EXPECT_TRUE(has_line(
+        report, "text " + dir.path() + "/TWO.NIB " + std::to_string(dir.path().size() + 8)))
         << report;
     EXPECT_TRUE(has_line(report, "modes restored")) << report;
 }
@@ -251,7 +262,9 @@ TEST(TerminalDialog, FileChooserEntersDirectoriesFromTheListAndCancels) {
     PtyChild child(run_dialog_in_child);
     std::filesystem::current_path(cwd);
     ASSERT_TRUE(child.wait_for("Test Dialog"));
-    child.send("\x1b" "b");
+    child.send(
+        "\x1b"
+        "b");
     ASSERT_TRUE(child.wait_for("Look"));
     // Tab to the listing: ".." then "sub/"; Down, Enter goes into sub.
     child.send("\t\x1bOB\r");
@@ -303,7 +316,9 @@ TEST(TerminalDialog, HandsBackTheConsoleScreen) {
     });
     ASSERT_TRUE(child.wait_for("CONSOLE"));
     ASSERT_TRUE(child.wait_for("Test Dialog"));
-    child.send("\x1b" "c");
+    child.send(
+        "\x1b"
+        "c");
     ASSERT_TRUE(child.wait_for("Test Dialog"));
     child.send("\r");
     std::string report = child.finish();
@@ -317,9 +332,11 @@ TEST(TerminalDialog, MessageBoxWithoutOwner) {
         setenv("TESSARY_DIALOG", "terminal", 1);
         termios before{}, after{};
         tcgetattr(STDIN_FILENO, &before);
-        dialog_message_box("Firmware Card", "FATAL: 'RomFilename' data inconsistency", MessageIcon::Error);
+        dialog_message_box("Firmware Card", "FATAL: 'RomFilename' data inconsistency",
+                           MessageIcon::Error);
         tcgetattr(STDIN_FILENO, &after);
-        write_report(report_fd, std::string("modes ") + (same_modes(before, after) ? "restored" : "changed") + "\n");
+        write_report(report_fd, std::string("modes ") +
+                                    (same_modes(before, after) ? "restored" : "changed") + "\n");
     });
     ASSERT_TRUE(child.wait_for("Firmware Card"));
     ASSERT_TRUE(child.wait_for("inconsistency"));
@@ -337,7 +354,8 @@ TEST(TerminalDialog, UnknownTerminalTypeIsReportedNotFatal) {
     EXPECT_TRUE(has_line(report, "result 2")) << report;
     EXPECT_FALSE(has_line(report, "cmd -1")) << report;
     EXPECT_TRUE(has_line(report, "modes restored")) << report;
-    EXPECT_NE(child.output().find("Cannot show the dialog \"Test Dialog\""), std::string::npos) << child.output();
+    EXPECT_NE(child.output().find("Cannot show the dialog \"Test Dialog\""), std::string::npos)
+        << child.output();
 }
 
 }  // namespace

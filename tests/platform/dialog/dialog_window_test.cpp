@@ -38,9 +38,13 @@ const DialogControl kControls[] = {
     {10, ControlKind::Button, "&Tell", 220, 47, 50, 14},
     {11, ControlKind::CenteredText, "Line one\nLine && two", 10, 64, 260, 18},
 };
-const DialogTemplate kTemplate = {"DLGTEST", "Test Dialog", 280, 86, "SEGOE UI", 8, kControls,
-                                  static_cast<int>(sizeof kControls / sizeof kControls[0])};
-const FileFilter kFilters[] = {{"Disk Images (*.DSK, *.NIB)", "*.DSK,*.NIB"}, {"All Files (*.*)", "*.*"}};
+const DialogTemplate kTemplate = {
+    "DLGTEST",  "Test Dialog",
+    280,        86,
+    "SEGOE UI", 8,
+    kControls,  static_cast<int>(sizeof kControls / sizeof kControls[0])};
+const FileFilter kFilters[] = {{"Disk Images (*.DSK, *.NIB)", "*.DSK,*.NIB"},
+                               {"All Files (*.*)", "*.*"}};
 
 struct Log {
     std::vector<int> commands;
@@ -142,7 +146,8 @@ T *find_widget(Fl_Group *group, const std::function<bool(T *)> &match = nullptr)
 }
 
 Fl_Widget *labelled(Fl_Window *window, const char *label) {
-    return find_widget<Fl_Widget>(window, [&](Fl_Widget *w) { return w->label() && std::strcmp(w->label(), label) == 0; });
+    return find_widget<Fl_Widget>(
+        window, [&](Fl_Widget *w) { return w->label() && std::strcmp(w->label(), label) == 0; });
 }
 
 void expect_nothing_left() {
@@ -262,28 +267,33 @@ TEST_F(WindowDialog, FileChooserFiltersAndChecksTheChoice) {
         };
     };
     s.steps.push_back({"Test Dialog", [](Fl_Window *w) { alt(w, 'b'); }});
-    s.steps.push_back({"Open", [](Fl_Window *w) {
-                           auto *browser = find_widget<Fl_File_Browser>(w);
-                           ASSERT_NE(browser, nullptr);
-                           std::vector<std::string> listed;
-                           for (int i = 1; i <= browser->size(); ++i) listed.push_back(browser->text(i));
-                           EXPECT_NE(std::find(listed.begin(), listed.end(), "one.dsk"), listed.end());
-                           EXPECT_NE(std::find(listed.begin(), listed.end(), "TWO.NIB"), listed.end());
-                           EXPECT_EQ(std::find(listed.begin(), listed.end(), "notes.txt"), listed.end());
-                           EXPECT_STREQ(find_widget<Fl_Choice>(w)->text(), "Disk Images ({*.DSK,*.NIB})");
-                       }});
+    s.steps.push_back(
+        {"Open", [](Fl_Window *w) {
+             auto *browser = find_widget<Fl_File_Browser>(w);
+             ASSERT_NE(browser, nullptr);
+             std::vector<std::string> listed;
+             for (int i = 1; i <= browser->size(); ++i) listed.push_back(browser->text(i));
+             EXPECT_NE(std::find(listed.begin(), listed.end(), "one.dsk"), listed.end());
+             EXPECT_NE(std::find(listed.begin(), listed.end(), "TWO.NIB"), listed.end());
+             EXPECT_EQ(std::find(listed.begin(), listed.end(), "notes.txt"), listed.end());
+             EXPECT_STREQ(find_widget<Fl_Choice>(w)->text(), "Disk Images ({*.DSK,*.NIB})");
+         }});
     s.steps.push_back({"Open", choose(missing)});
-    s.steps.push_back({"Open", [](Fl_Window *w) {
-                           // The refusal: the file must exist.
-                           EXPECT_NE(find_widget<Fl_Widget>(w, [](Fl_Widget *x) {
-                                         return x->label() && std::strstr(x->label(), "File not found.");
-                                     }),
-                                     nullptr);
-                           key(w, FL_Enter, "\r");
-                       }});
+    s.steps.push_back(
+        {"Open", [](Fl_Window *w) {
+             // The refusal: the file must exist.
+             EXPECT_NE(find_widget<Fl_Widget>(w,
+                                              [](Fl_Widget *x) {
+                                                  return x->label() &&
+                                                         std::strstr(x->label(), "File not found.");
+                                              }),
+                       nullptr);
+             key(w, FL_Enter, "\r");
+         }});
     s.steps.push_back({"Open", choose(two)});
     // OK only once the chooser has returned and the handler has the path.
-    s.steps.push_back({"Test Dialog", [](Fl_Window *w) { alt(w, 'k'); }, [&log] { return !log.chosen.empty(); }});
+    s.steps.push_back(
+        {"Test Dialog", [](Fl_Window *w) { alt(w, 'k'); }, [&log] { return !log.chosen.empty(); }});
     int result = run(s, log);
     std::filesystem::current_path(cwd);
     EXPECT_EQ(result, 7);
@@ -296,11 +306,13 @@ TEST_F(WindowDialog, FileChooserFiltersAndChecksTheChoice) {
 TEST_F(WindowDialog, MessageBoxWithoutOwner) {
     Script s;
     s.steps.push_back({"Firmware Card", [](Fl_Window *w) {
-                           EXPECT_NE(labelled(w, "FATAL: 'RomFilename' data inconsistency"), nullptr);
+                           EXPECT_NE(labelled(w, "FATAL: 'RomFilename' data inconsistency"),
+                                     nullptr);
                            key(w, FL_Escape, "\x1b");
                        }});
     run_with(s, [] {
-        dialog_message_box("Firmware Card", "FATAL: 'RomFilename' data inconsistency", MessageIcon::Error);
+        dialog_message_box("Firmware Card", "FATAL: 'RomFilename' data inconsistency",
+                           MessageIcon::Error);
         return 0;
     });
     EXPECT_EQ(s.next, 1u);

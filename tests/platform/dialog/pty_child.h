@@ -2,9 +2,9 @@
 // controlling terminal) and lets the test type at it and read its screen.
 #pragma once
 
+#include <sys/types.h>
 #include <functional>
 #include <string>
-#include <sys/types.h>
 
 class PtyChild {
 public:

@@ -8,7 +8,9 @@
 
 static unsigned char buffer[600];
 
-static unsigned char expected(unsigned page, unsigned char i) { return (unsigned char)(i + page * 7); }
+static unsigned char expected(unsigned page, unsigned char i) {
+    return (unsigned char)(i + page * 7);
+}
 
 int main(void) {
     unsigned pages, page, bad = 0, i;

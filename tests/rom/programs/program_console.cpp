@@ -1,11 +1,10 @@
 // A console for running whole programs on the real host in tests: no
 // display. At start it loads files into main memory; it types keys into the
 // keyboard latch one at a time, each once the program has looked at the
-// keyboard since the one before (a reset clears the latch); it ends the run once the program stores $A5
-// at $03CF (the test's stand-in for a disk operating system does that when
-// the program leaves through $03D0), or after a step limit. At shutdown it
-// writes the 128K memory image and then the four display switches
-// (text, mixed, page 2, hi-res) to a file.
+// keyboard since the one before (a reset clears the latch); it ends the run once the program stores
+// $A5 at $03CF (the test's stand-in for a disk operating system does that when the program leaves
+// through $03D0), or after a step limit. At shutdown it writes the 128K memory image and then the
+// four display switches (text, mixed, page 2, hi-res) to a file.
 //
 //   PROGRAM_CONSOLE_LOAD   file@hexaddress[,file@hexaddress...]
 //   PROGRAM_CONSOLE_KEYS   keys to type; a newline types Return
@@ -58,7 +57,8 @@ void load_file(const std::string &entry) {
         return;
     }
     int c;
-    while ((c = std::fgetc(file)) != EOF && address < 0xC000) test_console.machine->memory[address++] = uint8_t(c);
+    while ((c = std::fgetc(file)) != EOF && address < 0xC000)
+        test_console.machine->memory[address++] = uint8_t(c);
     std::fclose(file);
 }
 
@@ -94,7 +94,8 @@ TESSARY_EXPORT int progtty_ttydeinit(void) {
 
 TESSARY_EXPORT int progtty_ttyloop(void) {
     ++test_console.steps;
-    if (!(progtty_ttykey & 0x80) && test_console.polled && test_console.next_key < test_console.keys.size()) {
+    if (!(progtty_ttykey & 0x80) && test_console.polled &&
+        test_console.next_key < test_console.keys.size()) {
         const char c = test_console.keys[test_console.next_key++];
         progtty_ttykey = uint8_t((c == '\n' ? '\r' : c) | 0x80);
         test_console.polled = false;
@@ -105,10 +106,13 @@ TESSARY_EXPORT int progtty_ttyloop(void) {
 
 TESSARY_EXPORT int progtty_ttyin(int address) {
     if (address < 0x10) test_console.polled = true;
-    return console::read_console_switch(test_console.switches, progtty_ttykey, test_console.machine, address).value;
+    return console::read_console_switch(test_console.switches, progtty_ttykey, test_console.machine,
+                                        address)
+        .value;
 }
 TESSARY_EXPORT int progtty_ttyout(int address, int) {
-    console::write_console_switch(test_console.switches, progtty_ttykey, test_console.machine, address);
+    console::write_console_switch(test_console.switches, progtty_ttykey, test_console.machine,
+                                  address);
     return 0;
 }
 TESSARY_EXPORT int progtty_ttywrite(int, int) { return 0; }

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +37,7 @@ const Machine kIIPlus{"IIPlus", "tessary-iiplus.rom", "cpu6502.so", true};
 const Machine kIIe{"IIe", "tessary-iie.rom", "cpu65c02.so", false};
 
 struct ProgramRun {
-    bool finished = false;  // the program left through $03D0
+    bool finished = false;        // the program left through $03D0
     std::vector<uint8_t> memory;  // main 64K, auxiliary 64K
     uint8_t text = 0, mixed = 0, page2 = 0, hires = 0;
     std::string log;
@@ -70,15 +70,17 @@ ProgramRun run_program(const Machine &machine, const std::string &program) {
     const fs::path dir = mkdtemp(pattern.data());
     {
         std::ofstream ini(dir / "tessary.ini");
-        ini << "[System]\nConsole=" << PROGRAM_CONSOLE << "\nCPU=" << (kModules / machine.cpu).string()
+        ini << "[System]\nConsole=" << PROGRAM_CONSOLE
+            << "\nCPU=" << (kModules / machine.cpu).string()
             << "\nBIOS=" << (kModules / machine.rom).string() << "\n\n[SlotCards]\n"
             << (machine.language_card ? "Slot0=annex\n" : "");
     }
     // The monitor reads $C0E9 first: that lets the machine run unpaced.
-    const std::string command = "cd '" + dir.string() + "' && PROGRAM_CONSOLE_LOAD='" +
-                                (kPrograms / "dos_stub.bin").string() + "@3B0," + (kPrograms / program).string() +
-                                "@803' PROGRAM_CONSOLE_KEYS='C0E9\n3B0G\n' PROGRAM_CONSOLE_DUMP=dump.bin '" +
-                                PROGRAM_HOST + "' > run.log 2>&1 < /dev/null";
+    const std::string command =
+        "cd '" + dir.string() + "' && PROGRAM_CONSOLE_LOAD='" +
+        (kPrograms / "dos_stub.bin").string() + "@3B0," + (kPrograms / program).string() +
+        "@803' PROGRAM_CONSOLE_KEYS='C0E9\n3B0G\n' PROGRAM_CONSOLE_DUMP=dump.bin '" + PROGRAM_HOST +
+        "' > run.log 2>&1 < /dev/null";
     std::system(command.c_str());
     ProgramRun run;
     run.log = read_file(dir / "run.log");
@@ -200,7 +202,8 @@ TEST(Cc65AuxMemory, EveryPageVerifies) {
     ASSERT_GE(base, 0) << "page 0 is nowhere in auxiliary memory";
     for (int page = 0; page < pages; ++page)
         for (int i = 0; i < 256; ++i)
-            ASSERT_EQ(r.aux(base + page * 256 + i), expected(page, i)) << "page " << page << " byte " << i;
+            ASSERT_EQ(r.aux(base + page * 256 + i), expected(page, i))
+                << "page " << page << " byte " << i;
 }
 
 // AUXMOVE both ways across page boundaries, without touching a byte beside
@@ -213,13 +216,16 @@ TEST(AuxMoves, AuxmoveAndXfer) {
     // 1. main $2F80-$30FF to aux $2FC3.
     std::vector<uint8_t> aux(0x400, 0xEE);  // aux $2F00-$32FF as it must end
     for (int i = 0; i < 0x180; ++i) aux[size_t(0xC3 + i)] = pattern(0x2F80 + i);
-    for (int a = 0x2F00; a < 0x3300; ++a) ASSERT_EQ(r.aux(a), aux[size_t(a - 0x2F00)]) << std::hex << "aux " << a;
+    for (int a = 0x2F00; a < 0x3300; ++a)
+        ASSERT_EQ(r.aux(a), aux[size_t(a - 0x2F00)]) << std::hex << "aux " << a;
     // 2. back to main $4000, and nothing after it.
-    for (int i = 0; i < 0x180; ++i) ASSERT_EQ(r.main(0x4000 + i), pattern(0x2F80 + i)) << "main $4000+" << i;
+    for (int i = 0; i < 0x180; ++i)
+        ASSERT_EQ(r.main(0x4000 + i), pattern(0x2F80 + i)) << "main $4000+" << i;
     EXPECT_EQ(r.main(0x4180), 0);
     // 3. aux $3000-$30FF over main $3040-$313F; the pattern stays around it.
     for (int a = 0x2F00; a < 0x3300; ++a) {
-        const uint8_t want = a >= 0x3040 && a < 0x3140 ? aux[size_t(a - 0x40 - 0x2F00)] : pattern(a);
+        const uint8_t want =
+            a >= 0x3040 && a < 0x3140 ? aux[size_t(a - 0x40 - 0x2F00)] : pattern(a);
         ASSERT_EQ(r.main(a), want) << std::hex << "main " << a;
     }
     const uint8_t registers[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
@@ -236,4 +242,4 @@ TEST(AuxMoves, AuxmoveAndXfer) {
     EXPECT_EQ(r.main(0x030A) & 0x80, 0) << "main zero page after the way back";
 }
 
-} // namespace
+}  // namespace

@@ -22,9 +22,12 @@ int main(void) {
     for (i = 0; i < PICTURE_STEPS; ++i) {
         const struct picture_step *s = &picture[i];
         tgi_setcolor(s->colour);
-        if (s->kind == PICTURE_LINE) tgi_line(s->x1, s->y1, s->x2, s->y2);
-        else if (s->kind == PICTURE_PIXEL) tgi_setpixel(s->x1, s->y1);
-        else tgi_bar(s->x1, s->y1, s->x2, s->y2);
+        if (s->kind == PICTURE_LINE)
+            tgi_line(s->x1, s->y1, s->x2, s->y2);
+        else if (s->kind == PICTURE_PIXEL)
+            tgi_setpixel(s->x1, s->y1);
+        else
+            tgi_bar(s->x1, s->y1, s->x2, s->y2);
     }
     tgi_uninstall();
     return 0;

@@ -14,12 +14,13 @@ TEST(OverlayMachine, LanguageCardAndFirmwareCardOverTheRom) {
         SCOPED_TRACE(cpu);
         card_test::TempWorkDir dir;
         std::vector<uint8_t> card_rom(12288);
-        for (std::size_t i = 0; i < card_rom.size(); ++i) card_rom[i] = static_cast<uint8_t>(i / 7 + 1);
+        for (std::size_t i = 0; i < card_rom.size(); ++i)
+            card_rom[i] = static_cast<uint8_t>(i / 7 + 1);
         card_test::write_file("card.rom", card_rom);
-        card_test::MachineRun run = card_test::run_machine(
-            "[SlotCards]\nSlot0=" CARD_E2E_ANNEX "\nSlot4=" CARD_E2E_BEDROCK
-            "\n[bedrock]\nRomFilename=card.rom\n",
-            CARD_E2E_OVERLAY_ROM, cpu);
+        card_test::MachineRun run =
+            card_test::run_machine("[SlotCards]\nSlot0=" CARD_E2E_ANNEX "\nSlot4=" CARD_E2E_BEDROCK
+                                   "\n[bedrock]\nRomFilename=card.rom\n",
+                                   CARD_E2E_OVERLAY_ROM, cpu);
         ASSERT_EQ(run.exit_status, 0) << run.output;
         ASSERT_TRUE(run.finished()) << run.output;
         EXPECT_NE(run.output.find("bedrock: Initialized with firmware file 'card.rom'"),

@@ -18,7 +18,7 @@
 
 namespace {
 
-using Pixel = std::function<uint32_t(int x, int y)>; // 0xRRGGBB
+using Pixel = std::function<uint32_t(int x, int y)>;  // 0xRRGGBB
 
 uint32_t be32(const std::vector<uint8_t> &d, size_t at) {
     return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3];
@@ -36,16 +36,15 @@ int mask_shift(uint32_t mask) {
 // An X window dump: a big-endian header of 25 words, the window name, the
 // colour map, then ZPixmap rows in the byte order the header gives.
 bool load_xwd(const std::vector<uint8_t> &d, int &w, int &h, Pixel &pixel) {
-    if (d.size() < 100 || be32(d, 4) != 7 || be32(d, 8) != 2)
-        return false;
+    if (d.size() < 100 || be32(d, 4) != 7 || be32(d, 8) != 2) return false;
     const uint32_t header = be32(d, 0), lsb_first = be32(d, 28) == 0, bpp = be32(d, 44);
-    const uint32_t line = be32(d, 48), rmask = be32(d, 56), gmask = be32(d, 60), bmask = be32(d, 64);
+    const uint32_t line = be32(d, 48), rmask = be32(d, 56), gmask = be32(d, 60),
+                   bmask = be32(d, 64);
     const uint32_t colours = be32(d, 76);
     w = static_cast<int>(be32(d, 16));
     h = static_cast<int>(be32(d, 20));
     const size_t data = header + 12 * size_t(colours);
-    if ((bpp != 24 && bpp != 32) || d.size() < data + size_t(line) * h)
-        return false;
+    if ((bpp != 24 && bpp != 32) || d.size() < data + size_t(line) * h) return false;
     pixel = [&d, data, line, bpp, lsb_first, rmask, gmask, bmask](int x, int y) {
         const size_t at = data + size_t(y) * line + size_t(x) * (bpp / 8);
         uint32_t v = 0;
@@ -57,7 +56,7 @@ bool load_xwd(const std::vector<uint8_t> &d, int &w, int &h, Pixel &pixel) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
     if (argc != 3) {
@@ -82,8 +81,7 @@ int main(int argc, char **argv) {
             const uint8_t *p = static_cast<const uint8_t *>(bmp->pixels) + y * bmp->pitch +
                                x * bmp->format->BytesPerPixel;
             uint32_t raw = 0;
-            for (int i = 0; i < bmp->format->BytesPerPixel; ++i)
-                raw |= uint32_t(p[i]) << (8 * i);
+            for (int i = 0; i < bmp->format->BytesPerPixel; ++i) raw |= uint32_t(p[i]) << (8 * i);
             Uint8 r, g, b;
             SDL_GetRGB(raw, bmp->format, &r, &g, &b);
             return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
@@ -105,14 +103,13 @@ int main(int argc, char **argv) {
             bool same = true;
             for (int y = 0; y < 16 && same; ++y)
                 for (int x = 0; x < 14 && same; ++x)
-                    same = pixel(x0 + x, y0 + y) == ((glyph[y / 2] >> (x / 2)) & 1 ? 0xFFFFFFu : 0u);
-            if (same)
-                found = c;
+                    same =
+                        pixel(x0 + x, y0 + y) == ((glyph[y / 2] >> (x / 2)) & 1 ? 0xFFFFFFu : 0u);
+            if (same) found = c;
         }
         text += found < 0 ? std::string("<?>") : std::string(1, static_cast<char>(found));
     }
     std::printf("%s\n", text.c_str());
-    if (bmp)
-        SDL_FreeSurface(bmp);
+    if (bmp) SDL_FreeSurface(bmp);
     return 0;
 }

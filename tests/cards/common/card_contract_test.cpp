@@ -292,7 +292,9 @@ protected:
         ASSERT_EQ(built.count(row.card), 1u) << row.card << " is not among " << CARD_MODULES;
         path_ = built[row.card];
         for (const CardFile &file : row.files) write_file(file.name, std::string(file.size, '\0'));
-        library_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Never unloaded, as the host never unloads a card: the libraries it
+        // brings in (the dialog toolkit) keep what they allocated for good.
+        library_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         ASSERT_NE(library_, nullptr) << dlerror();
         init_ = reinterpret_cast<slot_init_fn>(symbol("init"));
         deinit_ = reinterpret_cast<slot_deinit_fn>(symbol("deinit"));

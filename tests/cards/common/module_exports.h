@@ -49,7 +49,10 @@ inline std::set<std::string> module_exports(const std::string &path) {
                 symbol.st_name >= strings.sh_size)
                 continue;
             const char *name = file.data() + strings.sh_offset + symbol.st_name;
-            names.insert(std::string(name, strnlen(name, strings.sh_size - symbol.st_name)));
+            std::string exported(name, strnlen(name, strings.sh_size - symbol.st_name));
+            // AddressSanitizer marks each exported variable with one of its own.
+            if (exported.rfind("__odr_asan", 0) == 0) continue;
+            names.insert(exported);
         }
     }
     return names;

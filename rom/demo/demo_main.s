@@ -362,9 +362,16 @@ print_page:
 
 send_space:
         lda #K_SPACE
+; A return goes out with a line feed behind it, as the card's own driver
+; sends them, so the page reads as lines wherever the card adds none.
 send_byte:
         sta PRINTER
-        rts
+        cmp #$8D
+        bne @sent
+        lda #$8A
+        sta PRINTER
+        lda #$8D
+@sent:  rts
 
 ; Sends the string at X (low), Y (high) to the printer.
 send_string:

@@ -69,7 +69,7 @@ struct RunDir {
             << (disk ? "Slot6=spindle\n" : "Slot7=cistern\n")
             << "\n[twindrive]\nDrive1=" << (disk ? image : "")
             << "\n\n[cistern]\nDrive1=" << (disk ? "" : image)
-            << "\n\n[ribbon]\nLptFile=printer.txt\nLineFeeds=On\n";
+            << "\n\n[ribbon]\nLptFile=printer.txt\nLineFeeds=Off\n";
     }
 };
 
@@ -241,6 +241,10 @@ TEST_P(DemoOnTerminal, MenuPrinterCounterAndReset) {
     EXPECT_NE(page.find("TESSARY DEMONSTRATION PAGE\r\n"), std::string::npos) << page;
     EXPECT_NE(page.find("THE DISK HAS BEEN STARTED 1 TIME.\r\n"), std::string::npos) << page;
     EXPECT_NE(page.find(" 12 SQUARED IS 144\r\n"), std::string::npos) << page;
+    // Single-spaced, as the run configuration prints (the card adds no line
+    // feed of its own there).
+    EXPECT_EQ(page.find("\n\n"), std::string::npos) << page;
+    EXPECT_EQ(page.find("\r\r"), std::string::npos) << page;
     EXPECT_EQ(counter_on(run.path / c.image), 1);
 
     {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kTag[4] = {'C', 'H', 'O', 'R'};
 constexpr uint16_t kVersion = 1;
-constexpr int kHeaderSize = 6;
+constexpr int kHeaderSize = card_state::kStateHeaderSize;
 
 using Counter = card_state::StateCounter<uint8_t>;
 using Writer = card_state::StateWriter<uint8_t>;
@@ -73,9 +73,7 @@ int state_size() {
 
 int save_state(uint8_t *buffer, int size) {
     if (buffer == nullptr || size != state_size()) return TESSARY_FAIL;
-    std::memcpy(buffer, kTag, sizeof kTag);
-    buffer[4] = static_cast<uint8_t>(kVersion);
-    buffer[5] = static_cast<uint8_t>(kVersion >> 8);
+    card_state::write_state_header(buffer, kTag, kVersion);
     Machine copy = card.machine;
     Writer writer{buffer + kHeaderSize};
     fields(writer, copy);
@@ -83,9 +81,8 @@ int save_state(uint8_t *buffer, int size) {
 }
 
 int load_state(const uint8_t *buffer, int size) {
-    if (buffer == nullptr || size != state_size()) return TESSARY_FAIL;
-    if (std::memcmp(buffer, kTag, sizeof kTag) != 0) return TESSARY_FAIL;
-    if ((buffer[4] | (buffer[5] << 8)) != kVersion) return TESSARY_FAIL;
+    if (!card_state::state_header_matches(buffer, size, kTag, kVersion) || size != state_size())
+        return TESSARY_FAIL;
     Machine loaded{};
     Reader reader{buffer + kHeaderSize, buffer + size};
     fields(reader, loaded);

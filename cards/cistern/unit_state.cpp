@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kTag[4] = {'B', 'L', 'O', 'K'};
 constexpr uint16_t kVersion = 1;
-constexpr int kHeaderSize = 6;
+constexpr int kHeaderSize = card_state::kStateHeaderSize;
 
 struct SavedUnit {
     char name[kNameMax + 1];
@@ -105,9 +105,7 @@ int state_size() {
 
 int save_state(uint8_t *buffer, int size) {
     if (!buffer || size != state_size()) return TESSARY_FAIL;
-    std::memcpy(buffer, kTag, sizeof kTag);
-    buffer[4] = static_cast<uint8_t>(kVersion);
-    buffer[5] = static_cast<uint8_t>(kVersion >> 8);
+    card_state::write_state_header(buffer, kTag, kVersion);
     static SavedCard c;
     capture(c);
     Writer writer{buffer + kHeaderSize};
@@ -116,9 +114,7 @@ int save_state(uint8_t *buffer, int size) {
 }
 
 int load_state(const uint8_t *buffer, int size) {
-    if (!buffer || size < kHeaderSize || std::memcmp(buffer, kTag, sizeof kTag) != 0)
-        return TESSARY_FAIL;
-    if ((buffer[4] | buffer[5] << 8) != kVersion) return TESSARY_FAIL;
+    if (!card_state::state_header_matches(buffer, size, kTag, kVersion)) return TESSARY_FAIL;
     static SavedCard c;
     std::memset(&c, 0, sizeof c);
     Reader reader{buffer + kHeaderSize, buffer + size};

@@ -2,7 +2,8 @@
 // naming the fields serves all three: fields in little-endian order, byte
 // runs as they stand, names as a length of type `Length` and their bytes.
 // A card calls its `fields(io, ...)` with a StateCounter, a StateWriter or a
-// StateReader.
+// StateReader. Every card's state starts with the same header: four tag
+// bytes and a little-endian version.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,22 @@
 #include <type_traits>
 
 namespace card_state {
+
+constexpr int kStateHeaderSize = 6;
+
+inline void write_state_header(uint8_t *buffer, const char (&tag)[4], uint16_t version) {
+    std::memcpy(buffer, tag, sizeof tag);
+    buffer[4] = static_cast<uint8_t>(version);
+    buffer[5] = static_cast<uint8_t>(version >> 8);
+}
+
+// False for a null buffer, one too short for the header, another card's
+// tag or another version.
+inline bool state_header_matches(const uint8_t *buffer, int size, const char (&tag)[4],
+                                 uint16_t version) {
+    return buffer && size >= kStateHeaderSize && std::memcmp(buffer, tag, sizeof tag) == 0 &&
+           (buffer[4] | buffer[5] << 8) == version;
+}
 
 template <class Length>
 struct StateCounter {

@@ -6,6 +6,7 @@
 // it names, opened again by name.
 #include <cstring>
 
+#include "cards/common/state_fields.h"
 #include "printer_card.h"
 
 namespace ribbon {
@@ -14,7 +15,7 @@ namespace {
 
 constexpr char kTag[4] = {'L', 'P', 'T', ' '};
 constexpr uint16_t kVersion = 1;
-constexpr int kHeaderSize = 6;
+constexpr int kHeaderSize = card_state::kStateHeaderSize;
 
 }  // namespace
 
@@ -24,9 +25,7 @@ int save_state(uint8_t *buffer, int size) {
     if (!buffer || size != state_size()) return TESSARY_FAIL;
     flush_output();
     std::size_t length = std::strlen(card.lpt_file);
-    std::memcpy(buffer, kTag, sizeof kTag);
-    buffer[4] = static_cast<uint8_t>(kVersion);
-    buffer[5] = static_cast<uint8_t>(kVersion >> 8);
+    card_state::write_state_header(buffer, kTag, kVersion);
     buffer[6] = static_cast<uint8_t>(length);
     buffer[7] = static_cast<uint8_t>(length >> 8);
     std::memcpy(buffer + 8, card.lpt_file, length);
@@ -35,9 +34,8 @@ int save_state(uint8_t *buffer, int size) {
 }
 
 int load_state(const uint8_t *buffer, int size) {
-    if (!buffer || size < kHeaderSize + 3 || std::memcmp(buffer, kTag, sizeof kTag) != 0)
+    if (!card_state::state_header_matches(buffer, size, kTag, kVersion) || size < kHeaderSize + 3)
         return TESSARY_FAIL;
-    if ((buffer[4] | buffer[5] << 8) != kVersion) return TESSARY_FAIL;
     std::size_t length = buffer[6] | buffer[7] << 8;
     if (length > static_cast<std::size_t>(kNameMax) ||
         size != static_cast<int>(kHeaderSize + 2 + length + 1))

@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kTag[4] = {'D', 'I', 'S', 'K'};
 constexpr uint16_t kVersion = 1;
-constexpr int kHeaderSize = 6;
+constexpr int kHeaderSize = card_state::kStateHeaderSize;
 constexpr int kNibbleBytes = kSectorNibbles + 1;  // with the end mark
 constexpr int kNoCursor = -1;
 
@@ -190,9 +190,7 @@ int save_state(uint8_t *buffer, int size) {
     // The files hold everything written so far: a restore reads them.
     for (DiskDrive &drive : g_spindle.controller.drives)
         if (drive.image) flush_image(*drive.image);
-    std::memcpy(buffer, kTag, sizeof kTag);
-    buffer[4] = static_cast<uint8_t>(kVersion);
-    buffer[5] = static_cast<uint8_t>(kVersion >> 8);
+    card_state::write_state_header(buffer, kTag, kVersion);
     static SavedCard c;
     capture(c);
     Writer writer{buffer + kHeaderSize};
@@ -201,9 +199,7 @@ int save_state(uint8_t *buffer, int size) {
 }
 
 int load_state(const uint8_t *buffer, int size) {
-    if (!buffer || size < kHeaderSize || std::memcmp(buffer, kTag, sizeof kTag) != 0)
-        return TESSARY_FAIL;
-    if ((buffer[4] | buffer[5] << 8) != kVersion) return TESSARY_FAIL;
+    if (!card_state::state_header_matches(buffer, size, kTag, kVersion)) return TESSARY_FAIL;
     static SavedCard c;
     std::memset(&c, 0, sizeof c);
     Reader reader{buffer + kHeaderSize, buffer + size};

@@ -31,20 +31,10 @@ ConsoleModule load_module() {
     m.handle = dlopen(module_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m.handle) give_up("dlopen " + module_path + ": " + dlerror());
     auto find = [&m](const std::string &name) { return find_symbol(m.handle, name); };
+    static_cast<ConsoleExports &>(m) = bind_console_exports(find);
     m.type = static_cast<const char *>(find("mod_type"));
-    m.name = static_cast<const char *const *>(find("mod_name"));
-    m.pref = static_cast<const char *const *>(find("mod_pref"));
     m.vers = static_cast<const char *const *>(find("mod_vers"));
     m.copr = static_cast<const char *const *>(find("mod_copr"));
-    const std::string prefix = std::string(*m.pref) + "_";
-    m.ttykey = static_cast<uint8_t *>(find(prefix + "ttykey"));
-    m.ttyinit = reinterpret_cast<tty_init_fn>(find(prefix + "ttyinit"));
-    m.ttydeinit = reinterpret_cast<tty_deinit_fn>(find(prefix + "ttydeinit"));
-    m.ttyloop = reinterpret_cast<tty_loop_fn>(find(prefix + "ttyloop"));
-    m.ttyin = reinterpret_cast<tty_in_fn>(find(prefix + "ttyin"));
-    m.ttyout = reinterpret_cast<tty_out_fn>(find(prefix + "ttyout"));
-    m.ttywrite = reinterpret_cast<tty_write_fn>(find(prefix + "ttywrite"));
-    m.ttyiie = reinterpret_cast<tty_iie_fn>(find(prefix + "ttyiie"));
     return m;
 }
 

@@ -15,23 +15,14 @@
 #include <vector>
 
 #include "console_description.h"
+#include "console_exports.h"
 #include "tessary/plugin.h"
 
-struct ConsoleModule {
+struct ConsoleModule : ConsoleExports {
     void *handle = nullptr;
     const char *type = nullptr;
-    const char *const *name = nullptr;
-    const char *const *pref = nullptr;
     const char *const *vers = nullptr;
     const char *const *copr = nullptr;
-    uint8_t *ttykey = nullptr;
-    tty_init_fn ttyinit = nullptr;
-    tty_deinit_fn ttydeinit = nullptr;
-    tty_loop_fn ttyloop = nullptr;
-    tty_in_fn ttyin = nullptr;
-    tty_out_fn ttyout = nullptr;
-    tty_write_fn ttywrite = nullptr;
-    tty_iie_fn ttyiie = nullptr;
 };
 
 // The file named by --console-module=, set once by main before the tests run.

@@ -23,17 +23,8 @@ PrismModule load_module() {
         }
         return p;
     };
-    m.name = static_cast<const char *const *>(find("mod_name"));
-    m.pref = static_cast<const char *const *>(find("mod_pref"));
+    static_cast<ConsoleExports &>(m) = bind_console_exports(find);
     const std::string prefix = std::string(*m.pref) + "_";
-    m.ttykey = static_cast<uint8_t *>(find(prefix + "ttykey"));
-    m.ttyinit = reinterpret_cast<tty_init_fn>(find(prefix + "ttyinit"));
-    m.ttydeinit = reinterpret_cast<tty_deinit_fn>(find(prefix + "ttydeinit"));
-    m.ttyloop = reinterpret_cast<tty_loop_fn>(find(prefix + "ttyloop"));
-    m.ttyin = reinterpret_cast<tty_in_fn>(find(prefix + "ttyin"));
-    m.ttyout = reinterpret_cast<tty_out_fn>(find(prefix + "ttyout"));
-    m.ttywrite = reinterpret_cast<tty_write_fn>(find(prefix + "ttywrite"));
-    m.ttyiie = reinterpret_cast<tty_iie_fn>(find(prefix + "ttyiie"));
     m.hostservices = reinterpret_cast<module_hostservices_fn>(find(prefix + "hostservices"));
     return m;
 }

@@ -11,20 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "console_exports.h"
 #include "tessary/plugin.h"
 
-struct PrismModule {
+struct PrismModule : ConsoleExports {
     void *handle = nullptr;
-    const char *const *name = nullptr;
-    const char *const *pref = nullptr;
-    uint8_t *ttykey = nullptr;
-    tty_init_fn ttyinit = nullptr;
-    tty_deinit_fn ttydeinit = nullptr;
-    tty_loop_fn ttyloop = nullptr;
-    tty_in_fn ttyin = nullptr;
-    tty_out_fn ttyout = nullptr;
-    tty_write_fn ttywrite = nullptr;
-    tty_iie_fn ttyiie = nullptr;
     module_hostservices_fn hostservices = nullptr;
 };
 const PrismModule &prism_module();

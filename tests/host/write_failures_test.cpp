@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fake_machine.h"
 #include "host/save_state.h"
 #include "process.h"
@@ -36,14 +37,7 @@ TEST(HostWriteFailure, SaveStateOnAFullDiskKeepsTheOldState) {
     TempDir dir;
     fs::path state = dir / "tessary.state";
     write_file(state, "the state saved before");
-    int errors[2];
-    ASSERT_EQ(pipe(errors), 0);
-    std::fflush(stderr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(errors[1], STDERR_FILENO);
-        close(errors[0]);
+    const test_support::ChildRun run = test_support::run_in_child([&] {
         fake::start_machine(true);
         static int handle;
         const ModuleExtras extras = {no_state_size, save_nothing, load_nothing, nullptr};
@@ -55,17 +49,11 @@ TEST(HostWriteFailure, SaveStateOnAFullDiskKeepsTheOldState) {
         host.console.extras = extras;
         fake::prepare();
         save_state_locate((dir / "tessary.ini").c_str());
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(save_machine_state() ? 1 : 0);
-    }
-    close(errors[1]);
-    std::string message;
-    char chunk[256];
-    for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;) message.append(chunk, got);
-    close(errors[0]);
-    EXPECT_EQ(wait_for(child), 0) << "the save passed for done";
+        test_support::limit_file_size(4096);
+        return save_machine_state() ? 1 : 0;
+    });
+    const std::string &message = run.errors;
+    EXPECT_TRUE(run.exited_with(0)) << "the save passed for done";
     EXPECT_EQ(message, state.string() + ": cannot save the machine: File too large\n");
     EXPECT_EQ(read_file(state), "the state saved before");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);

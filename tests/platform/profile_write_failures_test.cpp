@@ -1,6 +1,7 @@
 // Writing the configuration file when the disk will not take it: the call
 // fails with the system's reason, the old file stays byte for byte, no
 // temporary file is left beside it and no descriptor stays open.
+#include "child_process.h"
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,7 @@ void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.label; }
 
 // A file system that fills up: files may not grow past 16 bytes (writes then
 // fail with EFBIG, as they would with ENOSPC on a full disk).
-void small_file_limit(const std::string &) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {16, 16};
-    setrlimit(RLIMIT_FSIZE, &limit);
-}
+void small_file_limit(const std::string &) { test_support::limit_file_size(16); }
 
 void read_only_folder(const std::string &dir) { chmod(dir.c_str(), 0555); }
 

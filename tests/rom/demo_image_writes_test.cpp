@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 
+#include "child_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,12 +61,7 @@ TEST_P(DemoImageWrite, FailsWithOneLineAndNoHalfImage) {
     if (child == 0) {
         int errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(errors, STDERR_FILENO);
-        if (c.size_limit > 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {static_cast<rlim_t>(c.size_limit),
-                                   static_cast<rlim_t>(c.size_limit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
+        if (c.size_limit > 0) test_support::limit_file_size(static_cast<rlim_t>(c.size_limit));
         execl(MAKE_DEMO_IMAGE, MAKE_DEMO_IMAGE, c.kind, (dir_ + "/program.bin").c_str(),
               output.c_str(), static_cast<char *>(nullptr));
         _exit(127);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "card_test_files.h"
+#include "child_process.h"
 #include "mass_storage_fixture.h"
 
 namespace {
@@ -253,18 +254,9 @@ TEST_F(MassStorageTest, AFailingImageReportsItsFirstFailureThenACount) {
     std::vector<uint8_t> image = numbered_blocks(1);
     write_file("a.hdv", image);
     write_file("tessary.ini", "[cistern]\nDrive1=a.hdv\n");
-    int errors_pipe[2];
-    ASSERT_EQ(pipe(errors_pipe), 0);
-    std::fflush(stderr);
-    pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        dup2(errors_pipe[1], 2);
-        close(errors_pipe[0]);
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {65536, 65536};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        if (massstor_init() != TESSARY_WANTS_DMA) _exit(10);
+    const test_support::ChildRun run = test_support::run_in_child([&] {
+        test_support::limit_file_size(65536);
+        if (massstor_init() != TESSARY_WANTS_DMA) return 10;
         massstor_dmainit(fake_memwrite, fake_memread);
         int failed = 0;
         for (int block = 128; block < 128 + 560; ++block) {
@@ -273,20 +265,13 @@ TEST_F(MassStorageTest, AFailingImageReportsItsFirstFailureThenACount) {
         }
         failed += command(3) == 0x27;  // FORMAT cannot grow the image either
         select(0, 0, 0x2000);
-        if (command(1) != 0) _exit(11);  // what is there still reads
+        if (command(1) != 0) return 11;  // what is there still reads
         massstor_deinit();
-        _exit(failed == 561 ? 0 : 12);
-    }
-    close(errors_pipe[1]);
-    std::string errors;
-    char chunk[512];
-    for (ssize_t got; (got = read(errors_pipe[0], chunk, sizeof chunk)) > 0;)
-        errors.append(chunk, got);
-    close(errors_pipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+        return failed == 561 ? 0 : 12;
+    });
+    const std::string &errors = run.errors;
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << errors;
     ASSERT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
     std::string first = errors.substr(0, errors.find('\n'));
     EXPECT_NE(first.find("a.hdv"), std::string::npos) << first;

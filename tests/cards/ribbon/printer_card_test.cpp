@@ -17,6 +17,7 @@
 #include "card_test_files.h"
 
 #ifdef RIBBON_HAVE_DIALOG
+#include "child_process.h"
 #include "lpt_dialog.h"
 #include "platform/dialog_fake.h"
 #endif
@@ -200,31 +201,15 @@ TEST_F(PrinterCardTest, FailingPrinterFilesAreReportedOnceAndNeverHangTheMachine
 // process of its own so that the limit stays there.
 TEST_F(PrinterCardTest, AFullFileSystemIsReportedAndWhatFitIsKept) {
     write_file("tessary.ini", "[ribbon]\nLptFile=printer.txt\n");
-    int errors_pipe[2];
-    ASSERT_EQ(pipe(errors_pipe), 0);
-    std::fflush(stderr);
-    pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        dup2(errors_pipe[1], 2);
-        close(errors_pipe[0]);
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {8192, 8192};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const test_support::ChildRun run = test_support::run_in_child([&] {
+        test_support::limit_file_size(8192);
         lpt_init();
         print_text(page_text(20000));
         lpt_deinit();
-        _exit(0);
-    }
-    close(errors_pipe[1]);
-    std::string errors;
-    char chunk[512];
-    for (ssize_t got; (got = read(errors_pipe[0], chunk, sizeof chunk)) > 0;)
-        errors.append(chunk, got);
-    close(errors_pipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
+        return 0;
+    });
+    const std::string &errors = run.errors;
+    ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(line_count(errors), 2) << errors;
     EXPECT_NE(errors.find("could not write to 'printer.txt': File too large"), std::string::npos)
         << errors;

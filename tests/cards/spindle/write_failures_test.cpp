@@ -9,6 +9,7 @@
 #include <string>
 
 #include "card_fixture.h"
+#include "child_process.h"
 #include "disk_decoder.h"
 #include "soft_switch_writes.h"
 
@@ -37,18 +38,9 @@ class WriteFailure : public CardTest, public testing::WithParamInterface<Failing
 // that keeps the limit to itself.
 TEST_P(WriteFailure, IsSaidOnceThenCounted) {
     two_disks();
-    int errors[2];
-    ASSERT_EQ(pipe(errors), 0);
-    std::fflush(stderr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(errors[1], STDERR_FILENO);
-        close(errors[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {65536, 65536};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        if (brindledisk_init() != 0) _exit(10);
+    const test_support::ChildRun run = test_support::run_in_child([&] {
+        test_support::limit_file_size(65536);
+        if (brindledisk_init() != 0) return 10;
         const int track = 17;
         seek(0, 2 * track);
         std::vector<uint8_t> nibbles;
@@ -58,20 +50,13 @@ TEST_P(WriteFailure, IsSaidOnceThenCounted) {
             nibbles.insert(nibbles.end(), a.begin(), a.end());
             nibbles.insert(nibbles.end(), d.begin(), d.end());
         }
-        if (!write_nibbles(nibbles)) _exit(11);
+        if (!write_nibbles(nibbles)) return 11;
         brindledisk_deinit();
-        _exit(0);
-    }
-    close(errors[1]);
-    std::string messages;
-    char chunk[256];
-    for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;)
-        messages.append(chunk, got);
-    close(errors[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return 0;
+    });
+    const std::string &messages = run.errors;
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
     EXPECT_EQ(messages, GetParam().messages);
     EXPECT_EQ(read_file(dir / "one.dsk"), pattern_image(1));
 }

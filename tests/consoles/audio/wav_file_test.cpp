@@ -3,6 +3,7 @@
 // when the header's sizes go in at the end) says so in one line, and a
 // recording that works carries its true sizes.
 #include "consoles/audio/wav_file.h"
+#include "child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -64,37 +65,18 @@ protected:
     // what it printed on standard error.
     std::string record() {
         const RecordingCase &c = GetParam();
-        int errors[2];
-        EXPECT_EQ(pipe(errors), 0);
-        pid_t child = fork();
-        EXPECT_GE(child, 0);
-        if (child == 0) {
-            dup2(errors[1], STDERR_FILENO);
-            close(errors[0]);
-            if (c.size_limit > 0) {
-                std::signal(SIGXFSZ, SIG_IGN);
-                struct rlimit limit = {static_cast<rlim_t>(c.size_limit),
-                                       static_cast<rlim_t>(c.size_limit)};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
+        const test_support::ChildRun run = test_support::run_in_child([&] {
+            if (c.size_limit > 0) test_support::limit_file_size(static_cast<rlim_t>(c.size_limit));
             WavFile wav;
             if (open_wav(wav, path_.c_str(), kRate)) {
                 std::vector<int16_t> frames(2 * kBatch, 0x1234);
                 for (int i = 0; i < c.batches; ++i) write_wav(wav, frames.data(), kBatch);
                 close_wav(wav);
             }
-            _exit(0);
-        }
-        close(errors[1]);
-        std::string text;
-        char chunk[256];
-        for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;)
-            text.append(chunk, got);
-        close(errors[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        return text;
+            return 0;
+        });
+        EXPECT_TRUE(run.exited_with(0));
+        return run.errors;
     }
 
     std::string dir_, path_;

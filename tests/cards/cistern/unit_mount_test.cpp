@@ -1,6 +1,7 @@
 // What the mass storage card tells of its drives (for drive lights), and
 // images put into a drive from outside: taken at once and remembered at
 // shutdown, or refused with the unit keeping its image.
+#include "drive_status_steps.h"
 #include "mass_storage_fixture.h"
 
 namespace {
@@ -23,12 +24,8 @@ TEST_F(UnitMountTest, StatusShowsTheLastTransferForAFrame) {
     write_file("locked.2mg", locked.file());
     start("Drive1=a.hdv\nDrive2=locked.2mg\n");
     constexpr uint32_t kFrame = 262 * 65;
-    struct Step {
-        const char *what;
-        std::function<void()> act;
-        TessaryDriveStatus one, two;  // present, active, writing, protected, last block
-    };
-    const Step steps[] = {
+    // The position is the last block.
+    const card_test::DriveStatusStep steps[] = {
         {"at start", [] { massstor_loop(1000); }, {1, 0, 0, 0, -1}, {1, 0, 0, 1, -1}},
         {"a read of block 6",
          [] { select(0, 6, 0x2000), command(1); },
@@ -49,19 +46,7 @@ TEST_F(UnitMountTest, StatusShowsTheLastTransferForAFrame) {
          {1, 1, 1, 0, 3},
          {1, 1, 1, 1, 2}},
     };
-    for (const Step &s : steps) {
-        SCOPED_TRACE(s.what);
-        s.act();
-        for (int drive : {1, 2}) {
-            const TessaryDriveStatus &want = drive == 1 ? s.one : s.two;
-            TessaryDriveStatus got = drive_status(drive);
-            EXPECT_EQ(got.present, want.present) << "drive " << drive;
-            EXPECT_EQ(got.active, want.active) << "drive " << drive;
-            EXPECT_EQ(got.writing, want.writing) << "drive " << drive;
-            EXPECT_EQ(got.write_protected, want.write_protected) << "drive " << drive;
-            EXPECT_EQ(got.position, want.position) << "drive " << drive;
-        }
-    }
+    card_test::expect_drive_status_steps(steps, drive_status);
     TessaryDriveStatus none{};
     EXPECT_NE(massstor_drivestatus(0, &none), 0);
     EXPECT_NE(massstor_drivestatus(3, &none), 0);

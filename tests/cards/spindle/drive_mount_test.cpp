@@ -5,6 +5,7 @@
 
 #include "card_extras.h"
 #include "card_fixture.h"
+#include "drive_status_steps.h"
 #include "image_builders.h"
 
 namespace spindle_test {
@@ -20,12 +21,8 @@ TEST_F(DriveMountTest, StatusFollowsTheMotorTheModeAndTheHead) {
     config("[twindrive]\nDrive1=one.dsk\nDrive2=locked.woz\n");
     start_card();
 
-    struct Step {
-        const char *what;
-        std::function<void()> act;
-        TessaryDriveStatus one, two;  // present, active, writing, protected, track
-    };
-    const Step steps[] = {
+    // The position is the track.
+    const card_test::DriveStatusStep steps[] = {
         {"at start", [] {}, {1, 0, 0, 0, 0}, {1, 0, 0, 1, 0}},
         {"motor on", [] { sw(kMotorOn); }, {1, 1, 0, 0, 0}, {1, 0, 0, 1, 0}},
         {"head to track 3", [] { seek(0, 6); }, {1, 1, 0, 0, 3}, {1, 0, 0, 1, 0}},
@@ -39,19 +36,7 @@ TEST_F(DriveMountTest, StatusFollowsTheMotorTheModeAndTheHead) {
         {"read mode", [] { sw(kQ7L); }, {1, 0, 0, 0, 4}, {1, 1, 0, 1, 0}},
         {"motor off", [] { sw(kMotorOff); }, {1, 0, 0, 0, 4}, {1, 0, 0, 1, 0}},
     };
-    for (const Step &s : steps) {
-        SCOPED_TRACE(s.what);
-        s.act();
-        for (int drive : {1, 2}) {
-            const TessaryDriveStatus &want = drive == 1 ? s.one : s.two;
-            TessaryDriveStatus got = drive_status(drive);
-            EXPECT_EQ(got.present, want.present) << "drive " << drive;
-            EXPECT_EQ(got.active, want.active) << "drive " << drive;
-            EXPECT_EQ(got.writing, want.writing) << "drive " << drive;
-            EXPECT_EQ(got.write_protected, want.write_protected) << "drive " << drive;
-            EXPECT_EQ(got.position, want.position) << "drive " << drive;
-        }
-    }
+    card_test::expect_drive_status_steps(steps, drive_status);
     TessaryDriveStatus none{};
     EXPECT_NE(brindledisk_drivestatus(0, &none), 0);
     EXPECT_NE(brindledisk_drivestatus(3, &none), 0);

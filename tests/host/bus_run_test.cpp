@@ -6,50 +6,18 @@
 #include <algorithm>
 
 #include "host/dma.h"
-#include "process.h"
+#include "host_run.h"
 
 namespace {
 
 using namespace host_test;
 
-// A run directory with a configuration, a system ROM and a log.
-class HostRun {
-public:
-    HostRun() { fs::create_directory(temp_ / "run"); }
-
-    void configure(const std::string &cpu, const std::string &slots) {
-        write_file(temp_ / "run" / "tessary.ini",
-                   "[System]\nConsole=" + fixture("fixture_console") + "\nCPU=" + cpu +
-                       "\nBIOS=rom.bin\n[SlotCards]\n" + slots);
-    }
-    void rom(const std::string &image) { write_file(temp_ / "run" / "rom.bin", image); }
-    void script(const std::string &lines) { write_file(temp_ / "cpu.script", lines); }
-
-    RunResult run(std::vector<std::string> env) {
-        std::error_code ignored;
-        fs::remove(temp_ / "calls.log", ignored);
-        env.push_back("TESSARY_FIXTURE_LOG=" + (temp_ / "calls.log").string());
-        env.push_back("FIXTURE_CPU_SCRIPT=" + (temp_ / "cpu.script").string());
-        return run_tessary(temp_, temp_ / "run", env);
-    }
-
-    // The log lines that start with `prefix`.
-    std::vector<std::string> log(const std::string &prefix) const {
-        std::vector<std::string> lines;
-        for (const std::string &line : read_lines(temp_ / "calls.log"))
-            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-        return lines;
-    }
-
-private:
-    TempDir temp_;
-};
-
 const std::string kCard = "fixture_bus_card";
 
 TEST(BusRun, CardMovesMemoryFromDmainitBeforeConsoleAndProcessor) {
     HostRun run;
-    run.configure(fixture("fixture_cpu"), "Slot2=" + fixture(kCard) + "\n");
+    run.configure(fixture("fixture_console"), fixture("fixture_cpu"),
+                  "Slot2=" + fixture(kCard) + "\n");
     run.rom(std::string(12288, '\x60'));
     run.script("read 400\nread 800\nread 2000\nread 4000\n");
     RunResult result = run.run({"FIXTURE_BUS_CARD=dma,touch"});
@@ -78,7 +46,8 @@ TEST(BusRun, CardMovesMemoryFromDmainitBeforeConsoleAndProcessor) {
 
 TEST(BusRun, TransferReachingItsOwnRegisterStopsAtTheDepthLimit) {
     HostRun run;
-    run.configure(fixture("fixture_cpu"), "Slot1=" + fixture(kCard) + "\n");
+    run.configure(fixture("fixture_console"), fixture("fixture_cpu"),
+                  "Slot1=" + fixture(kCard) + "\n");
     run.rom(std::string(12288, '\x60'));
     // Two transfers that each write the card's own register $C090.
     run.script("write 300 77\nwrite C090 5\nwrite C090 6\nread 300\n");
@@ -133,7 +102,7 @@ std::string console_codes(const std::string &first) {
 
 TEST(BusRun, TracedProgramRunsAsTheUntracedOne) {
     HostRun run;
-    run.configure(TESSARY_CPU_MODULE, "Slot1=" + fixture(kCard) + "\n");
+    run.configure(fixture("fixture_console"), TESSARY_CPU_MODULE, "Slot1=" + fixture(kCard) + "\n");
     run.rom(program_rom());
     RunResult plain = run.run({console_codes("0")});
     std::vector<std::string> plain_card = run.log(kCard);

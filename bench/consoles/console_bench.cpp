@@ -10,43 +10,32 @@
 #include <string>
 #include <vector>
 
+#include "console_exports.h"
 #include "tessary/plugin.h"
 
 namespace {
 
-struct Console {
-    tty_init_fn ttyinit;
-    tty_deinit_fn ttydeinit;
-    tty_loop_fn ttyloop;
-    tty_in_fn ttyin;
-    tty_write_fn ttywrite;
-};
-
-Console load() {
+// The console's exports, found under its own prefix; the bench ends with a
+// line when the module cannot be loaded or lacks one.
+ConsoleExports load() {
     void *handle = dlopen(CONSOLE_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "%s\n", dlerror());
         std::exit(1);
     }
-    auto find = [handle](const char *bare) {
-        const std::string name = std::string(CONSOLE_PREFIX) + "_" + bare;
+    return bind_console_exports([handle](const std::string &name) {
         void *p = dlsym(handle, name.c_str());
         if (!p) {
             std::fprintf(stderr, "no %s\n", name.c_str());
             std::exit(1);
         }
         return p;
-    };
-    return {reinterpret_cast<tty_init_fn>(find("ttyinit")),
-            reinterpret_cast<tty_deinit_fn>(find("ttydeinit")),
-            reinterpret_cast<tty_loop_fn>(find("ttyloop")),
-            reinterpret_cast<tty_in_fn>(find("ttyin")),
-            reinterpret_cast<tty_write_fn>(find("ttywrite"))};
+    });
 }
 
 // A started console over a memory image full of varied text and hi-res bytes.
 struct Machine {
-    Console console = load();
+    ConsoleExports console = load();
     std::vector<uint8_t> memory = std::vector<uint8_t>(TESSARY_MEMORY_SIZE);
     MachineState state{};
     Machine() {

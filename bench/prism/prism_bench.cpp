@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "console_exports.h"
 #include "consoles/audio/machine_sound.h"
 #include "tessary/plugin.h"
 
@@ -36,35 +37,31 @@ TessaryHostServices make_services() {
 }
 TessaryHostServices services = make_services();
 
-struct Prism {
-    tty_init_fn ttyinit;
-    tty_deinit_fn ttydeinit;
-    tty_loop_fn ttyloop;
-    tty_in_fn ttyin;
-    tty_write_fn ttywrite;
+struct Prism : ConsoleExports {
     module_hostservices_fn hostservices;
 };
 
+// prism's exports; the bench ends with a line when the module cannot be
+// loaded or lacks one.
 Prism load() {
     void *handle = dlopen(PRISM_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "%s\n", dlerror());
         std::exit(1);
     }
-    auto find = [handle](const char *bare) {
-        void *p = dlsym(handle, (std::string("ttyprism_") + bare).c_str());
+    auto find = [handle](const std::string &name) {
+        void *p = dlsym(handle, name.c_str());
         if (!p) {
-            std::fprintf(stderr, "no ttyprism_%s\n", bare);
+            std::fprintf(stderr, "no %s\n", name.c_str());
             std::exit(1);
         }
         return p;
     };
-    return {reinterpret_cast<tty_init_fn>(find("ttyinit")),
-            reinterpret_cast<tty_deinit_fn>(find("ttydeinit")),
-            reinterpret_cast<tty_loop_fn>(find("ttyloop")),
-            reinterpret_cast<tty_in_fn>(find("ttyin")),
-            reinterpret_cast<tty_write_fn>(find("ttywrite")),
-            reinterpret_cast<module_hostservices_fn>(find("hostservices"))};
+    Prism prism;
+    static_cast<ConsoleExports &>(prism) = bind_console_exports(find);
+    prism.hostservices =
+        reinterpret_cast<module_hostservices_fn>(find(std::string(*prism.pref) + "_hostservices"));
+    return prism;
 }
 
 struct Machine {

@@ -63,6 +63,8 @@ function(tessary_card name)
   endif()
 
   tessary_module(${name} LIBRARIES ${card})
+  # For the tests that hold every card to the same contract.
+  set_property(GLOBAL APPEND PROPERTY TESSARY_CARDS ${name})
 endfunction()
 
 # tessary_directory_targets(<variable> <source dir>)

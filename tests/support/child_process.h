@@ -50,7 +50,8 @@ ChildRun run_in_child(Body body) {
     }
     close(errors[1]);
     char chunk[256];
-    for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;) run.errors.append(chunk, got);
+    for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;)
+        run.errors.append(chunk, got);
     close(errors[0]);
     if (waitpid(child, &run.status, 0) != child) run.status = -1;
     return run;

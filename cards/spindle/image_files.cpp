@@ -140,9 +140,10 @@ void release_image(OpenImage *image) {
     flush_image(*image);
     if (--image->users > 0) return;
     // What the drives wrote can still fail on its way to the disk (a full
-    // disk, a network file system); the last chance to say so is here.
+    // disk, a network file system); the last chance to say so is here. An
+    // image opened for reading only has nothing to lose.
     int error = image->read_only || fsync(image->fd) == 0 ? 0 : errno;
-    if (close(image->fd) != 0 && error == 0) error = errno;
+    if (close(image->fd) != 0 && error == 0 && !image->read_only) error = errno;
     if (error != 0) {
         errno = error;
         report_write_failure(*image);
